@@ -6,7 +6,7 @@ namespace zumt {
 
 std::string Variant::ToText() const {
   if (IsNull()) throw DataError("Could not convert variant of type (Null) into type (String)");
-  return sql::CellToText(cell_);
+  return datasource::CellToText(cell_);
 }
 
 }  // namespace zumt

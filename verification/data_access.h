@@ -19,15 +19,15 @@ class DataError : public std::runtime_error {
 class Variant {
  public:
   Variant() = default;
-  explicit Variant(sheet::Cell cell) : cell_(std::move(cell)) {}
+  explicit Variant(spreadsheet::Cell cell) : cell_(std::move(cell)) {}
 
   bool IsNull() const { return cell_.IsNull(); }
-  const sheet::Cell& Cell() const { return cell_; }
+  const spreadsheet::Cell& Cell() const { return cell_; }
   // The value as text; throws DataError for the null value.
   std::string ToText() const;
 
  private:
-  sheet::Cell cell_;
+  spreadsheet::Cell cell_;
 };
 
 // The database connection of the program (one for its whole life).
@@ -36,8 +36,8 @@ class Connection {
   virtual ~Connection() = default;
   virtual void SetConnectionString(const std::string& text) = 0;  // replaces the whole string
   virtual const std::string& ConnectionString() const = 0;
-  virtual void Open() = 0;    // synchronous; throws DataError with the source's message
-  virtual void Close() = 0;   // closing a closed connection does nothing
+  virtual void Open() = 0;   // synchronous; throws DataError with the source's message
+  virtual void Close() = 0;  // closing a closed connection does nothing
   virtual bool IsOpen() const = 0;
 };
 

@@ -41,16 +41,17 @@ bool FindKey(const std::string& text, std::string_view key, std::string& value) 
 
 }  // namespace
 
-class WorkbookConnection::Source : public sql::TableSource {
+class WorkbookConnection::Source : public datasource::TableSource {
  public:
-  explicit Source(const sheet::Workbook& workbook) : workbook_(workbook) {}
-  sheet::Table ReadTable(std::string_view name) const override { return workbook_.ReadTable(name); }
-  sheet::Table ReadTableFor(std::string_view name, const sheet::ReadOptions& options) const override {
+  explicit Source(const spreadsheet::Workbook& workbook) : workbook_(workbook) {}
+  spreadsheet::Table ReadTable(std::string_view name) const override { return workbook_.ReadTable(name); }
+  spreadsheet::Table ReadTableFor(std::string_view name,
+                                  const spreadsheet::ReadOptions& options) const override {
     return workbook_.ReadTable(name, options);
   }
 
  private:
-  const sheet::Workbook& workbook_;
+  const spreadsheet::Workbook& workbook_;
 };
 
 WorkbookConnection::WorkbookConnection(std::string dataSourceName)
@@ -68,8 +69,8 @@ void WorkbookConnection::Open() {
   if (!FindKey(connectionString_, "DBQ", dbq) || dbq.empty())
     throw DataError("No workbook is named in the connection string (DBQ)");
   try {
-    workbook_ = sheet::Workbook::Open(dbq);
-  } catch (const sheet::SpreadsheetError& e) {
+    workbook_ = spreadsheet::Workbook::Open(dbq);
+  } catch (const spreadsheet::SpreadsheetError& e) {
     throw DataError(e.what());
   }
   source_ = std::make_unique<Source>(*workbook_);
@@ -80,7 +81,7 @@ void WorkbookConnection::Close() {
   workbook_.reset();
 }
 
-const sql::TableSource& WorkbookConnection::Tables() const {
+const datasource::TableSource& WorkbookConnection::Tables() const {
   if (!source_) throw DataError("Connection is closed");
   return *source_;
 }
@@ -100,7 +101,7 @@ std::string WorkbookQuery::SqlText() const {
 
 void WorkbookQuery::Open() {
   if (open_) return;
-  result_ = sql::Execute(SqlText(), connection_.Tables());
+  result_ = datasource::Execute(SqlText(), connection_.Tables());
   open_ = true;
   ApplyFilter();
 }
@@ -122,7 +123,7 @@ void WorkbookQuery::ApplyFilter() {
   position_ = 0;
   if (!open_) return;
   if (filtered_ && !Trim(filter_).empty()) {
-    const sql::RowFilter filter = sql::RowFilter::Parse(filter_, result_.columns);
+    const datasource::RowFilter filter = datasource::RowFilter::Parse(filter_, result_.columns);
     for (std::size_t i = 0; i < result_.rows.size(); ++i)
       if (filter.Matches(result_.rows[i])) visible_.push_back(i);
   } else {
@@ -155,28 +156,28 @@ std::size_t WorkbookQuery::ColumnIndex(const std::string& name) const {
   throw DataError("Field '" + name + "' not found");
 }
 
-const sheet::Cell* WorkbookQuery::CurrentCell(std::size_t column) const {
+const spreadsheet::Cell* WorkbookQuery::CurrentCell(std::size_t column) const {
   if (position_ >= visible_.size()) return nullptr;
-  const sheet::Row& row = result_.rows[visible_[position_]];
+  const spreadsheet::Row& row = result_.rows[visible_[position_]];
   return column < row.size() ? &row[column] : nullptr;
 }
 
 Variant WorkbookQuery::FieldValue(const std::string& name) const {
-  const sheet::Cell* cell = CurrentCell(ColumnIndex(name));
+  const spreadsheet::Cell* cell = CurrentCell(ColumnIndex(name));
   return cell ? Variant(*cell) : Variant();
 }
 
 std::string WorkbookQuery::FieldText(const std::string& name) const {
-  const sheet::Cell* cell = CurrentCell(ColumnIndex(name));
-  return cell ? sql::CellToText(*cell) : std::string();
+  const spreadsheet::Cell* cell = CurrentCell(ColumnIndex(name));
+  return cell ? datasource::CellToText(*cell) : std::string();
 }
 
 std::string WorkbookQuery::FieldText(std::size_t position) const {
   if (!open_) throw DataError("Cannot perform this operation on a closed dataset");
   if (position >= result_.columns.size())
     throw DataError("Field index " + std::to_string(position) + " out of range");
-  const sheet::Cell* cell = CurrentCell(position);
-  return cell ? sql::CellToText(*cell) : std::string();
+  const spreadsheet::Cell* cell = CurrentCell(position);
+  return cell ? datasource::CellToText(*cell) : std::string();
 }
 
 void WorkbookQuery::Next() {

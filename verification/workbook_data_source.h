@@ -25,13 +25,13 @@ class WorkbookConnection : public Connection {
 
   // The open workbook as the query engine's table source; throws DataError
   // when the connection is closed.
-  const sql::TableSource& Tables() const;
+  const datasource::TableSource& Tables() const;
 
  private:
   class Source;
   std::string dataSourceName_;
   std::string connectionString_;
-  std::unique_ptr<sheet::Workbook> workbook_;
+  std::unique_ptr<spreadsheet::Workbook> workbook_;
   std::unique_ptr<Source> source_;
 };
 
@@ -63,13 +63,13 @@ class WorkbookQuery : public Query {
 
  private:
   void ApplyFilter();
-  const sheet::Cell* CurrentCell(std::size_t column) const;
+  const spreadsheet::Cell* CurrentCell(std::size_t column) const;
   std::size_t ColumnIndex(const std::string& name) const;
 
   const WorkbookConnection& connection_;
   std::vector<std::string> sql_;
   bool open_ = false;
-  sql::ResultSet result_;
+  datasource::ResultSet result_;
   std::vector<std::size_t> visible_;  // indices of the visible rows
   std::size_t position_ = 0;          // index into visible_
   std::string filter_;

@@ -6,7 +6,7 @@
 #include "platform/datasource/date_serial.h"
 #include "platform/datasource/sql_engine.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 const std::string& TextContext::DecimalSeparator() const {
   if (!decimal_) decimal_ = regional::ReadDecimalSeparator();
@@ -38,19 +38,19 @@ std::string NumberToText(double value, const std::string& decimal) {
   return text;
 }
 
-std::string CellToText(const sheet::Cell& cell, const TextContext& context) {
+std::string CellToText(const spreadsheet::Cell& cell, const TextContext& context) {
   switch (cell.type) {
-    case sheet::CellType::Empty:
-    case sheet::CellType::Error:
-    case sheet::CellType::PendingText:  // the engine resolves every text it reads
+    case spreadsheet::CellType::Empty:
+    case spreadsheet::CellType::Error:
+    case spreadsheet::CellType::PendingText:  // the engine resolves every text it reads
       return {};
-    case sheet::CellType::Text:
+    case spreadsheet::CellType::Text:
       return cell.text;
-    case sheet::CellType::Boolean:
+    case spreadsheet::CellType::Boolean:
       return cell.number != 0 ? "True" : "False";
-    case sheet::CellType::Number:
+    case spreadsheet::CellType::Number:
       return NumberToText(cell.number, context.DecimalSeparator());
-    case sheet::CellType::Date: {
+    case spreadsheet::CellType::Date: {
       const std::optional<DateTimeParts> parts = SplitSerial(cell.number);
       if (!parts) return NumberToText(cell.number, context.DecimalSeparator());  // no such date
       const regional::TimeFormats& formats = context.Time();
@@ -66,9 +66,9 @@ std::string CellToText(const sheet::Cell& cell, const TextContext& context) {
   return {};
 }
 
-std::string CellToText(const sheet::Cell& cell) {
+std::string CellToText(const spreadsheet::Cell& cell) {
   const TextContext context;
   return CellToText(cell, context);
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -9,7 +9,7 @@
 #include "platform/regional/regional_formats.h"
 #include "platform/spreadsheet/cell.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 class TextContext {
  public:
@@ -21,11 +21,11 @@ class TextContext {
   mutable std::unique_ptr<regional::TimeFormats> time_;
 };
 
-std::string CellToText(const sheet::Cell& cell, const TextContext& context);
+std::string CellToText(const spreadsheet::Cell& cell, const TextContext& context);
 
 // A number as text: whole numbers below 1e15 without a decimal part, others
 // with up to 15 significant digits, `decimal` as the separator, an exponent
 // ("1,5E+20") for very large or small magnitudes.
 std::string NumberToText(double value, const std::string& decimal);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace zumt::sql {
+namespace zumt::datasource {
 namespace {
 
 constexpr double kLastSerial = 2958466.0;  // 10000-01-01, the first day past the range
@@ -46,4 +46,4 @@ std::optional<DateTimeParts> SplitSerial(double serial) {
   return parts;
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

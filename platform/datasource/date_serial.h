@@ -6,7 +6,7 @@
 
 #include <optional>
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 struct DateTimeParts {
   bool hasDate = false;  // false for a pure time (serial below 1)
@@ -18,4 +18,4 @@ struct DateTimeParts {
 // Empty for a serial outside 0 .. 2958465.99999 (up to 9999-12-31).
 std::optional<DateTimeParts> SplitSerial(double serial);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -8,10 +8,10 @@
 #include "platform/datasource/sql_lexer.h"
 #include "platform/datasource/text_fold.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
-using sheet::Cell;
-using sheet::CellType;
+using spreadsheet::Cell;
+using spreadsheet::CellType;
 
 RowFilter RowFilter::Parse(std::string_view expression, const std::vector<std::string>& columns) {
   const std::vector<Token> t = Tokenize(expression);
@@ -27,7 +27,7 @@ RowFilter RowFilter::Parse(std::string_view expression, const std::vector<std::s
   return filter;
 }
 
-bool RowFilter::Matches(const sheet::Row& row) const {
+bool RowFilter::Matches(const spreadsheet::Row& row) const {
   if (column_ >= row.size()) return false;
   const Cell& cell = row[column_];
   // Text cells, the usual case, need no regional formats.
@@ -35,4 +35,4 @@ bool RowFilter::Matches(const sheet::Row& row) const {
   return FoldCase(CellToText(cell)) == value_;
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

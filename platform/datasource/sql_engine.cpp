@@ -26,18 +26,18 @@
 #include "platform/datasource/text_fold.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 namespace {
 
-using sheet::Cell;
-using sheet::CellType;
+using spreadsheet::Cell;
+using spreadsheet::CellType;
 
 enum class Truth { False, True, Unknown };
 
 bool IsNull(const Cell& c) { return c.type == CellType::Empty || c.type == CellType::Error; }
 bool IsNumeric(const Cell& c) { return c.type == CellType::Number || c.type == CellType::Date; }
 
-std::optional<std::size_t> FindColumn(const sheet::Table& table, const std::string& fromName,
+std::optional<std::size_t> FindColumn(const spreadsheet::Table& table, const std::string& fromName,
                                       const std::string& qualifier, const std::string& name) {
   if (!qualifier.empty() && !EqualsNoCase(qualifier, fromName) && !EqualsNoCase(qualifier, table.name))
     return std::nullopt;
@@ -53,7 +53,7 @@ std::string Written(const std::string& qualifier, const std::string& name) {
 
 class Evaluator {
  public:
-  Evaluator(const sheet::Table& table, const std::string& fromName, const TextContext& text)
+  Evaluator(const spreadsheet::Table& table, const std::string& fromName, const TextContext& text)
       : table_(table), from_(fromName), text_(text) {}
 
   void Resolve(Operand& v) const {
@@ -75,7 +75,7 @@ class Evaluator {
     for (auto& child : c.children) Resolve(*child);
   }
 
-  void AppendText(const Operand& v, const sheet::Row& row, std::string& out) const {
+  void AppendText(const Operand& v, const spreadsheet::Row& row, std::string& out) const {
     switch (v.kind) {
       case Operand::Kind::Column:
         out += CellToText(row[v.column], text_);
@@ -92,7 +92,7 @@ class Evaluator {
     }
   }
 
-  Cell Value(const Operand& v, const sheet::Row& row) const {
+  Cell Value(const Operand& v, const spreadsheet::Row& row) const {
     switch (v.kind) {
       case Operand::Kind::Column:
         return row[v.column];
@@ -106,7 +106,7 @@ class Evaluator {
     }
   }
 
-  Truth Test(const Condition& c, const sheet::Row& row) const {
+  Truth Test(const Condition& c, const spreadsheet::Row& row) const {
     switch (c.kind) {
       case Condition::Kind::Compare:
         return Compare(c, row);
@@ -169,14 +169,14 @@ class Evaluator {
   }
 
   // The number an operand stands for in a numeric comparison, if it has one.
-  static std::optional<double> NumberOf(const Operand& v, const sheet::Row& row) {
+  static std::optional<double> NumberOf(const Operand& v, const spreadsheet::Row& row) {
     if (v.kind == Operand::Kind::Number) return v.number;
     if (v.kind == Operand::Kind::Column && IsNumeric(row[v.column])) return row[v.column].number;
     return std::nullopt;
   }
 
   // The folded text of a cell or concatenation; empty optional for a null cell.
-  std::optional<std::string> FoldedText(const Operand& v, const sheet::Row& row) const {
+  std::optional<std::string> FoldedText(const Operand& v, const spreadsheet::Row& row) const {
     if (v.kind == Operand::Kind::Text) return v.folded;
     if (v.kind == Operand::Kind::Column && IsNull(row[v.column])) return std::nullopt;
     std::string text;
@@ -184,7 +184,7 @@ class Evaluator {
     return FoldCase(text);
   }
 
-  Truth Compare(const Condition& c, const sheet::Row& row) const {
+  Truth Compare(const Condition& c, const spreadsheet::Row& row) const {
     const Operand& l = c.left;
     const Operand& r = c.right;
     if (l.kind == Operand::Kind::Number || r.kind == Operand::Kind::Number) {
@@ -202,7 +202,7 @@ class Evaluator {
     return a && b ? CompareTexts(c.op, *a, *b) : Truth::Unknown;
   }
 
-  const sheet::Table& table_;
+  const spreadsheet::Table& table_;
   const std::string& from_;
   const TextContext& text_;
 };
@@ -268,8 +268,8 @@ void AddInspected(const Condition& c, std::vector<std::string>& out) {
   for (const auto& child : c.children) AddInspected(*child, out);
 }
 
-sheet::ReadOptions ReadOptionsFor(const Query& query) {
-  sheet::ReadOptions options;
+spreadsheet::ReadOptions ReadOptionsFor(const Query& query) {
+  spreadsheet::ReadOptions options;
   options.deferText = true;
   std::vector<std::string>& now = options.decodeNow;
   if (query.where) AddInspected(*query.where, now);
@@ -285,10 +285,10 @@ sheet::ReadOptions ReadOptionsFor(const Query& query) {
   return options;
 }
 
-sheet::Table ReadTable(const TableSource& source, const Query& query) {
+spreadsheet::Table ReadTable(const TableSource& source, const Query& query) {
   try {
     return source.ReadTableFor(query.table, ReadOptionsFor(query));
-  } catch (const sheet::SpreadsheetError& e) {
+  } catch (const spreadsheet::SpreadsheetError& e) {
     throw SqlError(e.what());
   }
 }
@@ -297,7 +297,7 @@ sheet::Table ReadTable(const TableSource& source, const Query& query) {
 
 ResultSet Execute(std::string_view sqlText, const TableSource& source) {
   Query query = ParseQuery(sqlText);
-  const sheet::Table table = ReadTable(source, query);
+  const spreadsheet::Table table = ReadTable(source, query);
   const TextContext text;
   const Evaluator eval(table, query.table, text);
 
@@ -363,7 +363,7 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
     std::vector<SortKey> flat(n * k);
     std::vector<std::string> texts;
     for (std::size_t r = 0; r < n; ++r) {
-      const sheet::Row& row = table.rows[selected[r]];
+      const spreadsheet::Row& row = table.rows[selected[r]];
       for (std::size_t j = 0; j < k; ++j) {
         const KeySource& s = keys[j];
         flat[r * k + j] =
@@ -388,14 +388,14 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
   result.rows.reserve(selected.size());
   try {
     for (std::size_t i : selected) {
-      sheet::Row& row = result.rows.emplace_back();
+      spreadsheet::Row& row = result.rows.emplace_back();
       row.reserve(outputs.size());
       for (const Operand& v : outputs) table.Resolve(row.emplace_back(eval.Value(v, table.rows[i])));
     }
-  } catch (const sheet::SpreadsheetError& e) {
+  } catch (const spreadsheet::SpreadsheetError& e) {
     throw SqlError(e.what());
   }
   return result;
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

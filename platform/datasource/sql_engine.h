@@ -7,7 +7,7 @@
 
 #include "platform/spreadsheet/cell.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 // Raised for SQL outside the supported subset, an unknown table or column,
 // or a filter expression that cannot be parsed. The message names the culprit.
@@ -20,9 +20,10 @@ class SqlError : public std::runtime_error {
 class TableSource {
  public:
   virtual ~TableSource() = default;
-  virtual sheet::Table ReadTable(std::string_view name) const = 0;
+  virtual spreadsheet::Table ReadTable(std::string_view name) const = 0;
   // The table read as `options` say (a source may ignore them and read it whole).
-  virtual sheet::Table ReadTableFor(std::string_view name, const sheet::ReadOptions& options) const {
+  virtual spreadsheet::Table ReadTableFor(std::string_view name,
+                                          const spreadsheet::ReadOptions& options) const {
     (void)options;
     return ReadTable(name);
   }
@@ -30,7 +31,7 @@ class TableSource {
 
 struct ResultSet {
   std::vector<std::string> columns;  // output names (alias, or the column as written)
-  std::vector<sheet::Row> rows;
+  std::vector<spreadsheet::Row> rows;
 };
 
 // Executes one SELECT of the supported subset:
@@ -46,7 +47,7 @@ class RowFilter {
  public:
   // Throws SqlError for another form or a column not among `columns`.
   static RowFilter Parse(std::string_view expression, const std::vector<std::string>& columns);
-  bool Matches(const sheet::Row& row) const;
+  bool Matches(const spreadsheet::Row& row) const;
 
  private:
   std::size_t column_ = 0;
@@ -57,6 +58,6 @@ class RowFilter {
 // numbers without a decimal part ("606024"), other numbers with up to 15
 // significant digits and the regional decimal separator, dates in the
 // regional short date format, text unchanged.
-std::string CellToText(const sheet::Cell& cell);
+std::string CellToText(const spreadsheet::Cell& cell);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

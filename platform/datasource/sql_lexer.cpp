@@ -5,7 +5,7 @@
 
 #include "platform/datasource/sql_engine.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 namespace {
 
 bool IsNameStart(unsigned char c) {
@@ -122,4 +122,4 @@ std::vector<Token> Tokenize(std::string_view text) {
   }
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

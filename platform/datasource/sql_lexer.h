@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 enum class TokenKind { Name, Text, Number, Symbol, End };
 
@@ -29,4 +29,4 @@ std::vector<Token> Tokenize(std::string_view text);
 // How a token is named in an error message.
 std::string Describe(const Token& token);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

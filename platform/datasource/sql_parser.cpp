@@ -16,7 +16,7 @@
 #include "platform/datasource/sql_engine.h"
 #include "platform/datasource/sql_lexer.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 namespace {
 
 constexpr int kMaxDepth = 100;  // nesting of parentheses and NOT
@@ -255,4 +255,4 @@ Query ParseQuery(std::string_view text) {
   }
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 // A value: a column, a literal, or a concatenation "a & b & ...".
 struct Operand {
@@ -52,4 +52,4 @@ struct Query {
 // Throws SqlError naming the first token outside the subset.
 Query ParseQuery(std::string_view text);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -1,6 +1,6 @@
 #include "platform/datasource/text_fold.h"
 
-namespace zumt::sql {
+namespace zumt::datasource {
 namespace {
 
 char32_t FoldCodePoint(char32_t c) {
@@ -63,4 +63,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace zumt::sql {
+namespace zumt::datasource {
 
 std::string FoldCase(std::string_view text);
 bool EqualsNoCase(std::string_view a, std::string_view b);
 
-}  // namespace zumt::sql
+}  // namespace zumt::datasource

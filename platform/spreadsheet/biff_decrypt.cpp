@@ -25,7 +25,7 @@
 #include "platform/spreadsheet/little_endian.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 namespace detail {
 // DecryptWorkbookStream with a password of the caller's choice (tests use
@@ -41,7 +41,6 @@ constexpr std::uint16_t kEof = 0x000A;
 constexpr std::uint16_t kFilePass = 0x002F;
 constexpr std::uint16_t kBoundSheet = 0x0085;
 constexpr std::size_t kBlockSize = 1024;
-
 
 [[noreturn]] void WrongPassword() { throw SpreadsheetError("encrypted workbook"); }
 
@@ -413,4 +412,4 @@ bool DecryptWorkbookStream(std::vector<std::uint8_t>& stream, int biffVersion) {
   return detail::DecryptWorkbookStreamWithPassword(stream, biffVersion, u"VelvetSweatshop");
 }
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

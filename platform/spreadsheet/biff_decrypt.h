@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 // Workbook streams saved with workbook protection are encrypted with the
 // default password "VelvetSweatshop" (RC4, RC4 CryptoAPI, or XOR
@@ -21,4 +21,4 @@ bool DecryptWorkbookStream(std::vector<std::uint8_t>& stream, int biffVersion);
 // Whether the globals substream of `stream` holds a FILEPASS record.
 bool IsEncryptedWorkbookStream(std::span<const std::uint8_t> stream);
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

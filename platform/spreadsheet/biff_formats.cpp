@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/biff_formats.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 bool IsBuiltinDateFormat(int id) {
   return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
@@ -71,4 +71,4 @@ bool IsDateFormatString(std::string_view fmt) {
   return dates > digits;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 // Built-in format ids that are dates or times (14-22, 27-36, 45-47, 50-58).
 bool IsBuiltinDateFormat(int formatId);
@@ -16,4 +16,4 @@ bool IsBuiltinDateFormat(int formatId);
 // date/time letters (d, m, y, h, s) than digit placeholders (0, #, ?).
 bool IsDateFormatString(std::string_view format);
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

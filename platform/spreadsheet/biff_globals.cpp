@@ -7,7 +7,7 @@
 #include "platform/spreadsheet/biff_names.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 namespace {
 
@@ -188,4 +188,4 @@ std::string FoldCase(std::string_view s) {
   return out;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

@@ -10,7 +10,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sst.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 struct SheetInfo {
   std::string name;
@@ -51,4 +51,4 @@ Globals ParseGlobals(Bytes stream, int biff);
 // Case-insensitive key of a UTF-8 name (ASCII, Latin-1 and Cyrillic letters folded).
 std::string FoldCase(std::string_view utf8);
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

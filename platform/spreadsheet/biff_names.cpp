@@ -1,6 +1,6 @@
 #include "platform/spreadsheet/biff_names.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 std::optional<NameRecord> ParseName(Bytes rec, int biff, int codepage) {
   // grbit(2) chKey(1) cch(1) cce(2) ixals(2) itab(2) four text lengths(4), then the name.
@@ -108,4 +108,4 @@ std::optional<Area> ResolveName(const NameRecord& name, int biff, const Links& l
   return area;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

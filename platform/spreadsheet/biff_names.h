@@ -11,7 +11,7 @@
 #include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/biff_records.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 struct NameRecord {
   std::string name;
@@ -40,4 +40,4 @@ std::optional<NameRecord> ParseName(Bytes rec, int biff, int codepage);
 std::optional<Area> ResolveName(const NameRecord& name, int biff, const Links& links,
                                 const std::vector<SheetInfo>& sheets);
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

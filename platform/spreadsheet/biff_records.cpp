@@ -6,7 +6,7 @@
 #include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/text/codepage.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 double F64(const std::uint8_t* p) {
   std::uint64_t bits = static_cast<std::uint64_t>(U32(p)) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
@@ -233,4 +233,4 @@ bool ReadString(Bytes rec, std::size_t pos, int countBytes, int biff, int codepa
   return true;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

@@ -12,7 +12,7 @@
 
 #include "platform/spreadsheet/little_endian.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -100,4 +100,4 @@ class Utf16Decoder {
 bool ReadString(Bytes rec, std::size_t pos, int countBytes, int biff, int codepage, std::string& out,
                 std::size_t* end = nullptr);
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

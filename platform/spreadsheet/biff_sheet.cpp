@@ -6,7 +6,7 @@
 
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 namespace {
 
@@ -179,7 +179,8 @@ class SharedStringTexts final : public PendingTexts {
     g_.sst.Append(static_cast<std::uint32_t>(cell.number), cell.text);
     cell.number = 0;
     used_ += cell.text.size();
-    if (used_ > limit_) throw SpreadsheetError("table " + table_ + " holds too much text for the size of the workbook");
+    if (used_ > limit_)
+      throw SpreadsheetError("table " + table_ + " holds too much text for the size of the workbook");
   }
 
  private:
@@ -326,4 +327,4 @@ Table ReadTableFromSheet(Bytes stream, const Globals& g, const TableName& t, con
   return table;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

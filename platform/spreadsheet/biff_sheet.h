@@ -9,7 +9,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/cell.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 struct TableLimits {
   std::size_t maxCells;      // rows x columns of the table
@@ -35,4 +35,4 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
 Table ReadTableFromSheet(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits,
                          const ReadOptions& options = {});
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

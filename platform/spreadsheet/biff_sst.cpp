@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 void SharedStrings::Index(Bytes stream, std::vector<Bytes> pieces) {
   base_ = stream.data();
@@ -38,4 +38,4 @@ bool SharedStrings::Append(std::uint32_t i, std::string& out) const {
   return true;
 }
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

@@ -10,7 +10,7 @@
 
 #include "platform/spreadsheet/biff_records.h"
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 
 class SharedStrings {
  public:
@@ -32,4 +32,4 @@ class SharedStrings {
   std::vector<std::uint32_t> starts_;       // stream offset of each string's character count
 };
 
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

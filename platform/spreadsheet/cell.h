@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 enum class CellType : std::uint8_t { Empty, Number, Text, Boolean, Error, Date, PendingText };
 
@@ -65,4 +65,4 @@ struct ReadOptions {
   std::vector<std::string> decodeNow;
 };
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

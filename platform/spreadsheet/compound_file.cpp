@@ -35,7 +35,7 @@
 #include "platform/spreadsheet/little_endian.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 namespace {
 
@@ -50,7 +50,6 @@ constexpr std::size_t kDirEntrySize = 128;
 constexpr std::uint32_t kMiniSectorSize = 64;
 constexpr std::uint8_t kTypeStream = 2;
 constexpr std::uint8_t kTypeRoot = 5;
-
 
 [[noreturn]] void Fail(const std::string& what) { throw SpreadsheetError("compound file: " + what); }
 
@@ -206,8 +205,8 @@ struct CompoundFile::Impl {
 
   std::vector<std::uint8_t> ReadRegular(const Entry& e, const std::string& what) const {
     const auto chain = RegularChain(e, what);
-    return Gather(chain,
-                  std::min<std::uint64_t>(EntrySize(e), static_cast<std::uint64_t>(chain.size()) * sectorSize));
+    return Gather(
+        chain, std::min<std::uint64_t>(EntrySize(e), static_cast<std::uint64_t>(chain.size()) * sectorSize));
   }
 
   std::vector<std::uint8_t> ReadMini(const Entry& e, const std::string& what) const {
@@ -416,4 +415,4 @@ std::optional<std::span<const std::uint8_t>> CompoundFile::StreamInPlace(std::st
 
 bool CompoundFile::HasStream(std::string_view name) const { return impl_->Find(name) != nullptr; }
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 // A compound file (versions 3 and 4: 512- and 4096-byte sectors) parsed
 // from memory: header, DIFAT, FAT, mini FAT and directory. Every offset,
@@ -46,4 +46,4 @@ class CompoundFile {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 inline std::uint16_t Le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 inline std::uint32_t Le32(const std::uint8_t* p) {
@@ -16,4 +16,4 @@ inline std::uint64_t Le64(const std::uint8_t* p) {
   return static_cast<std::uint64_t>(Le32(p)) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
 }
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

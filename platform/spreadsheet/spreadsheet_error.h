@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 // Every failure of the reader: a file that is not a workbook, a corrupt or
 // truncated one, an unsupported format, an encrypted workbook, a missing
@@ -14,4 +14,4 @@ class SpreadsheetError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

@@ -17,7 +17,7 @@
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 namespace {
 
@@ -170,4 +170,4 @@ std::unique_ptr<Workbook> Workbook::FromBytes(std::vector<std::uint8_t> bytes) {
   return FromFile(view, std::move(owned));
 }
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

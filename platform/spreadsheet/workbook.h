@@ -9,7 +9,7 @@
 #include "platform/spreadsheet/cell.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 
 // A legacy binary workbook (.xls / .xlt, BIFF5/7 or BIFF8 in a compound file)
 // opened for reading its defined names as tables. Opening parses the
@@ -36,4 +36,4 @@ class Workbook {
   virtual int BiffVersion() const = 0;  // 5 (BIFF5/7) or 8
 };
 
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

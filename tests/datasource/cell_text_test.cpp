@@ -68,7 +68,7 @@ TEST(CellToText, CasesInTheCLocale) {
       {D(-1), "-1"},  // no such date: the number
       {D(2958466), "2958466"},
   };
-  for (const auto& c : cases) EXPECT_EQ(sql::CellToText(c.cell), c.text) << c.cell.number;
+  for (const auto& c : cases) EXPECT_EQ(datasource::CellToText(c.cell), c.text) << c.cell.number;
 }
 
 TEST(Regional, FormatsPerLocale) {
@@ -99,7 +99,7 @@ TEST(Regional, FormatsPerLocale) {
     EXPECT_EQ(regional::FormatTime(21, 5, 7), c.evening) << c.locale;
     EXPECT_EQ(regional::FormatTime(0, 0, 0), c.midnight) << c.locale;
     EXPECT_EQ(regional::DecimalSeparator(), c.decimal) << c.locale;
-    EXPECT_EQ(sql::CellToText(N(2.5)), std::string("2") + c.decimal + "5") << c.locale;
+    EXPECT_EQ(datasource::CellToText(N(2.5)), std::string("2") + c.decimal + "5") << c.locale;
   }
 }
 

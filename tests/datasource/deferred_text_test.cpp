@@ -16,33 +16,34 @@ namespace zumt {
 namespace {
 
 // Reads every table whole: the texts of all its cells decoded at once.
-class WholeTables : public sql::TableSource {
+class WholeTables : public datasource::TableSource {
  public:
-  explicit WholeTables(const sheet::Workbook& wb) : wb_(wb) {}
-  sheet::Table ReadTable(std::string_view name) const override { return wb_.ReadTable(name); }
+  explicit WholeTables(const spreadsheet::Workbook& wb) : wb_(wb) {}
+  spreadsheet::Table ReadTable(std::string_view name) const override { return wb_.ReadTable(name); }
 
  private:
-  const sheet::Workbook& wb_;
+  const spreadsheet::Workbook& wb_;
 };
 
 // Reads tables as the query asks, as the workbook connection does.
 class AskedTables : public WholeTables {
  public:
-  explicit AskedTables(const sheet::Workbook& wb) : WholeTables(wb), wb_(wb) {}
-  sheet::Table ReadTableFor(std::string_view name, const sheet::ReadOptions& options) const override {
+  explicit AskedTables(const spreadsheet::Workbook& wb) : WholeTables(wb), wb_(wb) {}
+  spreadsheet::Table ReadTableFor(std::string_view name,
+                                  const spreadsheet::ReadOptions& options) const override {
     return wb_.ReadTable(name, options);
   }
 
  private:
-  const sheet::Workbook& wb_;
+  const spreadsheet::Workbook& wb_;
 };
 
-std::string Dump(const sql::ResultSet& r) {
+std::string Dump(const datasource::ResultSet& r) {
   std::string out;
   for (const std::string& c : r.columns) out += c + "\t";
   out += "\n";
-  for (const sheet::Row& row : r.rows) {
-    for (const sheet::Cell& c : row) out += sheet::tabletext::Token(c) + "\t";
+  for (const spreadsheet::Row& row : r.rows) {
+    for (const spreadsheet::Cell& c : row) out += spreadsheet::tabletext::Token(c) + "\t";
     out += "\n";
   }
   return out;
@@ -57,13 +58,14 @@ class DeferredTextTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(DeferredTextTest, GivesTheResultOfTheWholeTable) {
   const Case& c = GetParam();
-  const auto wb = sheet::Workbook::Open(std::string(ZUMT_FIXTURES_DIR) + "/" + c.file);
-  const sql::ResultSet whole = sql::Execute(c.sql, WholeTables(*wb));
-  const sql::ResultSet asked = sql::Execute(c.sql, AskedTables(*wb));
+  const auto wb = spreadsheet::Workbook::Open(std::string(ZUMT_FIXTURES_DIR) + "/" + c.file);
+  const datasource::ResultSet whole = datasource::Execute(c.sql, WholeTables(*wb));
+  const datasource::ResultSet asked = datasource::Execute(c.sql, AskedTables(*wb));
   ASSERT_FALSE(whole.rows.empty()) << c.sql;
   EXPECT_EQ(Dump(asked), Dump(whole)) << c.sql;
-  for (const sheet::Row& row : asked.rows)
-    for (const sheet::Cell& cell : row) EXPECT_NE(cell.type, sheet::CellType::PendingText) << c.sql;
+  for (const spreadsheet::Row& row : asked.rows)
+    for (const spreadsheet::Cell& cell : row)
+      EXPECT_NE(cell.type, spreadsheet::CellType::PendingText) << c.sql;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -88,19 +90,19 @@ INSTANTIATE_TEST_SUITE_P(
 // Read with its texts deferred, a table keeps the untested column's shared
 // strings pending, and its Resolve gives each the text read whole gives.
 TEST(DeferredText, PendingCellsResolveOnlyThroughTheirTable) {
-  const auto wb = sheet::Workbook::Open(std::string(ZUMT_FIXTURES_DIR) + "/form_failed.xls");
-  sheet::ReadOptions options;
+  const auto wb = spreadsheet::Workbook::Open(std::string(ZUMT_FIXTURES_DIR) + "/form_failed.xls");
+  spreadsheet::ReadOptions options;
   options.deferText = true;
   options.decodeNow = {"result"};
-  sheet::Table t = wb->ReadTable("T_Check", options);
-  const sheet::Table whole = wb->ReadTable("T_Check");
+  spreadsheet::Table t = wb->ReadTable("T_Check", options);
+  const spreadsheet::Table whole = wb->ReadTable("T_Check");
   ASSERT_EQ(t.rows.size(), whole.rows.size());
   std::size_t pending = 0;
   for (std::size_t r = 0; r < t.rows.size(); ++r) {
-    sheet::Cell& name = t.rows[r][4];
-    if (name.type == sheet::CellType::PendingText) ++pending;
+    spreadsheet::Cell& name = t.rows[r][4];
+    if (name.type == spreadsheet::CellType::PendingText) ++pending;
     t.Resolve(name);
-    EXPECT_EQ(sheet::tabletext::Token(name), sheet::tabletext::Token(whole.rows[r][4]));
+    EXPECT_EQ(spreadsheet::tabletext::Token(name), spreadsheet::tabletext::Token(whole.rows[r][4]));
   }
   EXPECT_GT(pending, 0u);
 }

@@ -12,8 +12,8 @@
 
 namespace zumt::test {
 
-using sheet::Cell;
-using sheet::CellType;
+using spreadsheet::Cell;
+using spreadsheet::CellType;
 
 inline Cell N(double v) { return Cell::MakeNumber(v); }
 inline Cell T(std::string s) { return Cell::MakeText(std::move(s)); }
@@ -22,11 +22,11 @@ inline Cell B(bool v) { return Cell{CellType::Boolean, v ? 1.0 : 0.0, {}}; }
 inline Cell Err(int code = 7) { return Cell{CellType::Error, static_cast<double>(code), {}}; }
 inline Cell D(double serial) { return Cell{CellType::Date, serial, {}}; }
 
-class MemorySource : public sql::TableSource {
+class MemorySource : public datasource::TableSource {
  public:
-  void Add(sheet::Table table) { tables_.push_back(std::move(table)); }
-  sheet::Table ReadTable(std::string_view name) const override {
-    for (const sheet::Table& t : tables_) {
+  void Add(spreadsheet::Table table) { tables_.push_back(std::move(table)); }
+  spreadsheet::Table ReadTable(std::string_view name) const override {
+    for (const spreadsheet::Table& t : tables_) {
       if (t.name.size() != name.size()) continue;
       bool same = true;
       for (std::size_t i = 0; i < name.size(); ++i)
@@ -34,11 +34,11 @@ class MemorySource : public sql::TableSource {
                            std::tolower(static_cast<unsigned char>(name[i]));
       if (same) return t;
     }
-    throw sheet::SpreadsheetError("no table named " + std::string(name));
+    throw spreadsheet::SpreadsheetError("no table named " + std::string(name));
   }
 
  private:
-  std::vector<sheet::Table> tables_;
+  std::vector<spreadsheet::Table> tables_;
 };
 
 // Sets (or, for nullptr, unsets) an environment variable for the lifetime of

@@ -10,17 +10,17 @@
 namespace zumt::test {
 namespace {
 
-using sql::Execute;
-using sql::ResultSet;
-using sql::RowFilter;
-using sql::SqlError;
+using datasource::Execute;
+using datasource::ResultSet;
+using datasource::RowFilter;
+using datasource::SqlError;
 
 // Every cell of a result as text, row by row.
 std::vector<std::vector<std::string>> Texts(const ResultSet& r) {
   std::vector<std::vector<std::string>> out;
   for (const auto& row : r.rows) {
     std::vector<std::string> texts;
-    for (const Cell& c : row) texts.push_back(sql::CellToText(c));
+    for (const Cell& c : row) texts.push_back(datasource::CellToText(c));
     out.push_back(std::move(texts));
   }
   return out;
@@ -28,7 +28,7 @@ std::vector<std::vector<std::string>> Texts(const ResultSet& r) {
 
 std::vector<std::string> Column(const ResultSet& r, std::size_t index) {
   std::vector<std::string> out;
-  for (const auto& row : r.rows) out.push_back(sql::CellToText(row.at(index)));
+  for (const auto& row : r.rows) out.push_back(datasource::CellToText(row.at(index)));
   return out;
 }
 
@@ -223,7 +223,7 @@ TEST(ComparisonRules, EveryCellKind) {
     MemorySource source;
     source.Add({"T", {"A", "B"}, {{c.a, c.b}}});
     const ResultSet r = Execute(std::string("select A from T where ") + c.where, source);
-    EXPECT_EQ(r.rows.size(), c.holds ? 1u : 0u) << c.where << " with A=" << sql::CellToText(c.a);
+    EXPECT_EQ(r.rows.size(), c.holds ? 1u : 0u) << c.where << " with A=" << datasource::CellToText(c.a);
   }
 }
 

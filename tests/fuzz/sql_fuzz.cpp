@@ -16,24 +16,28 @@
 
 namespace {
 
-using zumt::sheet::Cell;
-using zumt::sheet::CellType;
+using zumt::spreadsheet::Cell;
+using zumt::spreadsheet::CellType;
 
-zumt::sheet::Table WholeTable() {
-  zumt::sheet::Table t;
+zumt::spreadsheet::Table WholeTable() {
+  zumt::spreadsheet::Table t;
   t.name = "T_Check";
   t.columns = {"ID_Form", "ID_Section", "Name", "Result", "Val"};
   t.rows = {
       {Cell::MakeNumber(2), Cell::MakeText("a"), Cell::MakeText("Проверка"), Cell::MakeNumber(1), {}},
       {Cell::MakeNumber(10), {}, Cell::MakeText(""), Cell{CellType::Error, 7, {}}, Cell::MakeText("0606024")},
-      {Cell::MakeText("x"), Cell{CellType::Boolean, 1, {}}, {}, Cell{CellType::Date, 39877.5, {}},
+      {Cell::MakeText("x"),
+       Cell{CellType::Boolean, 1, {}},
+       {},
+       Cell{CellType::Date, 39877.5, {}},
        Cell::MakeNumber(-1e300)},
-      {Cell::MakeText("B"), Cell::MakeText("b"), Cell::MakeText("проверка"), Cell::MakeNumber(1), Cell::MakeText("a")},
+      {Cell::MakeText("B"), Cell::MakeText("b"), Cell::MakeText("проверка"), Cell::MakeNumber(1),
+       Cell::MakeText("a")},
   };
   return t;
 }
 
-class Texts : public zumt::sheet::PendingTexts {
+class Texts : public zumt::spreadsheet::PendingTexts {
  public:
   explicit Texts(std::vector<std::string> texts) : texts_(std::move(texts)) {}
   void Resolve(Cell& cell) const override {
@@ -45,10 +49,10 @@ class Texts : public zumt::sheet::PendingTexts {
   std::vector<std::string> texts_;
 };
 
-class FixedSource : public zumt::sql::TableSource {
+class FixedSource : public zumt::datasource::TableSource {
  public:
-  zumt::sheet::Table ReadTable(std::string_view name) const override {
-    if (name.size() != 7 && name.size() != 8) throw zumt::sheet::SpreadsheetError("no table named x");
+  zumt::spreadsheet::Table ReadTable(std::string_view name) const override {
+    if (name.size() != 7 && name.size() != 8) throw zumt::spreadsheet::SpreadsheetError("no table named x");
     return WholeTable();
   }
 };
@@ -56,13 +60,15 @@ class FixedSource : public zumt::sql::TableSource {
 // Reads the same table as a workbook does when asked to defer its texts.
 class DeferringSource : public FixedSource {
  public:
-  zumt::sheet::Table ReadTableFor(std::string_view name, const zumt::sheet::ReadOptions& options) const override {
-    zumt::sheet::Table t = ReadTable(name);
+  zumt::spreadsheet::Table ReadTableFor(std::string_view name,
+                                        const zumt::spreadsheet::ReadOptions& options) const override {
+    zumt::spreadsheet::Table t = ReadTable(name);
     if (!options.deferText) return t;
     std::vector<std::string> texts;
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
       bool now = false;
-      for (const std::string& n : options.decodeNow) now = now || zumt::sql::EqualsNoCase(n, t.columns[c]);
+      for (const std::string& n : options.decodeNow)
+        now = now || zumt::datasource::EqualsNoCase(n, t.columns[c]);
       if (now) continue;
       for (auto& row : t.rows) {
         if (row[c].type != CellType::Text) continue;
@@ -75,7 +81,7 @@ class DeferringSource : public FixedSource {
   }
 };
 
-std::string Dump(const zumt::sql::ResultSet& r) {
+std::string Dump(const zumt::datasource::ResultSet& r) {
   std::string out;
   for (const auto& c : r.columns) out += c + "\t";
   for (const auto& row : r.rows) {
@@ -83,19 +89,19 @@ std::string Dump(const zumt::sql::ResultSet& r) {
     out += "\n";
     for (const Cell& cell : row) {
       if (cell.type == CellType::PendingText) __builtin_trap();
-      out += std::to_string(static_cast<int>(cell.type)) + ":" + zumt::sql::CellToText(cell) + "\t";
+      out += std::to_string(static_cast<int>(cell.type)) + ":" + zumt::datasource::CellToText(cell) + "\t";
     }
   }
   return out;
 }
 
 // The result as text, or the error's message.
-std::string Run(std::string_view text, const zumt::sql::TableSource& source) {
+std::string Run(std::string_view text, const zumt::datasource::TableSource& source) {
   try {
-    return Dump(zumt::sql::Execute(text, source));
-  } catch (const zumt::sql::SqlError& e) {
+    return Dump(zumt::datasource::Execute(text, source));
+  } catch (const zumt::datasource::SqlError& e) {
     return std::string("SqlError: ") + e.what();
-  } catch (const zumt::sheet::SpreadsheetError& e) {
+  } catch (const zumt::spreadsheet::SpreadsheetError& e) {
     return std::string("SpreadsheetError: ") + e.what();
   }
 }
@@ -108,9 +114,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const DeferringSource deferring;
   if (Run(text, whole) != Run(text, deferring)) __builtin_trap();
   try {
-    const auto filter = zumt::sql::RowFilter::Parse(text, {"ID_Element", "CaptionInForm"});
+    const auto filter = zumt::datasource::RowFilter::Parse(text, {"ID_Element", "CaptionInForm"});
     (void)filter.Matches({Cell::MakeText("P_Name"), Cell::MakeNumber(3)});
-  } catch (const zumt::sql::SqlError&) {
+  } catch (const zumt::datasource::SqlError&) {
   }
   return 0;
 }

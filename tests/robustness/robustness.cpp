@@ -31,21 +31,21 @@ int ReadOne(const std::string& path, int fd) {
   std::string line;
   int code = 0;
   try {
-    auto workbook = zumt::sheet::Workbook::Open(path);
+    auto workbook = zumt::spreadsheet::Workbook::Open(path);
     const auto names = workbook->TableNames();
     std::size_t rows = 0, clean = 0;
     std::string firstError;
     for (const std::string& name : names) {
       try {
         rows += workbook->ReadTable(name).rows.size();
-      } catch (const zumt::sheet::SpreadsheetError& e) {
+      } catch (const zumt::spreadsheet::SpreadsheetError& e) {
         ++clean;
         if (firstError.empty()) firstError = e.what();
       }
     }
     line = "read    " + std::to_string(names.size()) + " tables, " + std::to_string(rows) + " rows";
     if (clean) line += " (" + std::to_string(clean) + " tables rejected: " + firstError + ")";
-  } catch (const zumt::sheet::SpreadsheetError& e) {
+  } catch (const zumt::spreadsheet::SpreadsheetError& e) {
     line = std::string("error   ") + e.what();
   } catch (const std::exception& e) {
     line = std::string("FAIL    unexpected exception: ") + e.what();
@@ -75,7 +75,8 @@ Outcome Check(const std::string& path, int seconds, long memoryMb) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   bool timedOut = false;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
       timedOut = true;
       break;
@@ -128,7 +129,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
       const std::string ext = it->path().extension().string();
-      if (it->is_regular_file() && ext != ".md" && ext != ".py" && ext != ".sh" && ext != ".txt" && it->path().filename() != ".keep")
+      if (it->is_regular_file() && ext != ".md" && ext != ".py" && ext != ".sh" && ext != ".txt" &&
+          it->path().filename() != ".keep")
         files.push_back(it->path().string());
     }
     if (ec) std::fprintf(stderr, "robustness: %s: %s\n", dir.c_str(), ec.message().c_str());
@@ -138,9 +140,12 @@ int main(int argc, char** argv) {
   for (const std::string& file : files) {
     const Outcome outcome = Check(file, seconds, memoryMb);
     std::printf("%s  %s\n", outcome.text.c_str(), file.c_str());
-    if (outcome.failed) ++failures;
-    else if (outcome.text.rfind("read", 0) == 0) ++read;
-    else ++errors;
+    if (outcome.failed)
+      ++failures;
+    else if (outcome.text.rfind("read", 0) == 0)
+      ++read;
+    else
+      ++errors;
   }
   std::printf("%zu files: %d read, %d clean errors, %d failures\n", files.size(), read, errors, failures);
   return failures == 0 ? 0 : 1;

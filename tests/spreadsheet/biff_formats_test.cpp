@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-namespace zumt::sheet::biff {
+namespace zumt::spreadsheet::biff {
 namespace {
 
 TEST(DateFormats, BuiltinIds) {
@@ -37,4 +37,4 @@ TEST(DateFormats, CustomStrings) {
 }
 
 }  // namespace
-}  // namespace zumt::sheet::biff
+}  // namespace zumt::spreadsheet::biff

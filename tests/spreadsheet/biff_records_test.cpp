@@ -10,7 +10,7 @@
 #include "platform/spreadsheet/workbook.h"
 #include "tests/spreadsheet/biff_test_util.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 namespace {
 
 using namespace testutil;
@@ -281,4 +281,4 @@ TEST(BadStreams, GiveErrorsThatNameTheFault) {
 }
 
 }  // namespace
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

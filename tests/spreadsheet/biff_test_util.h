@@ -13,7 +13,7 @@
 #include "platform/spreadsheet/cell.h"
 #include "tools/table_text.h"
 
-namespace zumt::sheet::testutil {
+namespace zumt::spreadsheet::testutil {
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -232,4 +232,4 @@ inline Bytes CompoundFileWith(Bytes stream, const std::string& streamName = "Wor
   return CompoundFileWithStreams({{streamName, std::move(stream)}});
 }
 
-}  // namespace zumt::sheet::testutil
+}  // namespace zumt::spreadsheet::testutil

@@ -16,7 +16,7 @@
 
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -483,4 +483,4 @@ TEST(CompoundFile, ReadsTheWorkbookStreamOfRealFiles) {
 }
 
 }  // namespace
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

@@ -15,13 +15,13 @@
 #include "platform/spreadsheet/compound_file.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
-namespace zumt::sheet::detail {
+namespace zumt::spreadsheet::detail {
 // Defined in biff_decrypt.cpp: decryption with a password of the caller's choice.
 bool DecryptWorkbookStreamWithPassword(std::vector<std::uint8_t>& stream, int biffVersion,
                                        std::u16string_view password);
-}  // namespace zumt::sheet::detail
+}  // namespace zumt::spreadsheet::detail
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 namespace {
 
 namespace fs = std::filesystem;
@@ -307,4 +307,4 @@ TEST(DecryptWorkbookStream, CutShortStreamsDecryptWhatIsThere) {
 }
 
 }  // namespace
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

@@ -14,7 +14,7 @@
 
 #include "tests/spreadsheet/biff_test_util.h"
 
-namespace zumt::sheet {
+namespace zumt::spreadsheet {
 namespace {
 
 using testutil::Bytes;
@@ -193,4 +193,4 @@ TEST(BadInput, TruncatedAndFlippedWorkbooksNeverCrash) {
 }
 
 }  // namespace
-}  // namespace zumt::sheet
+}  // namespace zumt::spreadsheet

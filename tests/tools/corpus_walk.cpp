@@ -20,7 +20,7 @@
 #include "platform/spreadsheet/workbook.h"
 
 namespace fs = std::filesystem;
-using namespace zumt::sheet;
+using namespace zumt::spreadsheet;
 
 // Every worksheet read as one area A1:IV65536; returns the number of cells
 // that are not empty.

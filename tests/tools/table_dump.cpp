@@ -9,7 +9,7 @@
 #include "platform/spreadsheet/workbook.h"
 #include "tools/table_text.h"
 
-using zumt::sheet::tabletext::Escape;
+using zumt::spreadsheet::tabletext::Escape;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -18,15 +18,15 @@ int main(int argc, char** argv) {
   }
   std::string out;
   try {
-    const auto workbook = zumt::sheet::Workbook::Open(argv[1]);
+    const auto workbook = zumt::spreadsheet::Workbook::Open(argv[1]);
     std::vector<std::string> names = workbook->TableNames();
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return zumt::sheet::biff::FoldCase(a) < zumt::sheet::biff::FoldCase(b);
+      return zumt::spreadsheet::biff::FoldCase(a) < zumt::spreadsheet::biff::FoldCase(b);
     });
     for (const std::string& name : names) {
-      out += zumt::sheet::tabletext::Dump(workbook->ReadTable(name));
+      out += zumt::spreadsheet::tabletext::Dump(workbook->ReadTable(name));
     }
-  } catch (const zumt::sheet::SpreadsheetError& e) {
+  } catch (const zumt::spreadsheet::SpreadsheetError& e) {
     std::printf("ERROR\t%s\n", Escape(e.what()).c_str());
     return 1;
   }

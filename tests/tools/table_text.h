@@ -12,18 +12,27 @@
 
 #include "platform/spreadsheet/cell.h"
 
-namespace zumt::sheet::tabletext {
+namespace zumt::spreadsheet::tabletext {
 
 inline std::string Escape(const std::string& s) {
   std::string out;
   out.reserve(s.size());
   for (char c : s) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\t': out += "\\t"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -64,4 +73,4 @@ inline std::string Dump(const Table& t) {
   return out;
 }
 
-}  // namespace zumt::sheet::tabletext
+}  // namespace zumt::spreadsheet::tabletext

@@ -79,7 +79,7 @@ class FakeQuery : public Query {
   Variant FieldValue(const std::string& name) const override {
     const std::size_t column = Column(name);
     if (Eof() || !result_.rows[visible_[position_]][column]) return Variant();
-    return Variant(sheet::Cell::MakeText(*result_.rows[visible_[position_]][column]));
+    return Variant(spreadsheet::Cell::MakeText(*result_.rows[visible_[position_]][column]));
   }
   std::string FieldText(const std::string& name) const override {
     const Variant v = FieldValue(name);

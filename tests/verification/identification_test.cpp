@@ -22,9 +22,15 @@ struct CodeCase {
 
 TEST(FormIdCheck, AcceptsWholeCodesOfTheEditionOnly) {
   const CodeCase cases[] = {
-      {"0606024", true, true},   {"0606021", true, true}, {"0606020", true, true},
-      {"0606026", true, true},   {"0000001", true, true}, {"0000002", true, true},
-      {"0609552", true, true},   {"0609535", true, true}, {"0609549", true, true},
+      {"0606024", true, true},
+      {"0606021", true, true},
+      {"0606020", true, true},
+      {"0606026", true, true},
+      {"0000001", true, true},
+      {"0000002", true, true},
+      {"0609552", true, true},
+      {"0609535", true, true},
+      {"0609549", true, true},
       {"0609541", false, true},  // edition B only
       {"", false, false},        // "##" occurs in no list
       {"606024", false, false},  // a code read as a number loses its leading zero
@@ -155,8 +161,8 @@ TEST(WorkbookConnection, AnswersOnlyToItsOwnDataSourceName) {
 
 TEST(VariantText, NullRaisesAndValuesConvert) {
   EXPECT_THROW(Variant().ToText(), DataError);
-  EXPECT_EQ(Variant(sheet::Cell::MakeText("0606024")).ToText(), "0606024");
-  EXPECT_EQ(Variant(sheet::Cell::MakeNumber(606024)).ToText(), "606024");
+  EXPECT_EQ(Variant(spreadsheet::Cell::MakeText("0606024")).ToText(), "0606024");
+  EXPECT_EQ(Variant(spreadsheet::Cell::MakeNumber(606024)).ToText(), "606024");
 }
 
 }  // namespace
