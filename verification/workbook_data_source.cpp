@@ -3,6 +3,8 @@
 #include <cctype>
 #include <utility>
 
+#include "platform/text/case_fold.h"
+
 namespace zumt {
 namespace {
 
@@ -11,14 +13,6 @@ std::string Trim(std::string_view s) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return std::string(s.substr(b, e - b));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 // Value of one key of a "KEY=value;KEY=value;" connection string (keys
@@ -30,7 +24,7 @@ bool FindKey(const std::string& text, std::string_view key, std::string& value) 
     if (end == std::string::npos) end = text.size();
     std::string_view pair(text.data() + start, end - start);
     std::size_t eq = pair.find('=');
-    if (eq != std::string_view::npos && EqualsNoCase(Trim(pair.substr(0, eq)), key)) {
+    if (eq != std::string_view::npos && text::EqualsNoCase(Trim(pair.substr(0, eq)), key)) {
       value = std::string(pair.substr(eq + 1));
       return true;
     }
@@ -64,7 +58,7 @@ void WorkbookConnection::SetConnectionString(const std::string& text) { connecti
 void WorkbookConnection::Open() {
   if (IsOpen()) return;
   std::string dsn, dbq;
-  if (!FindKey(connectionString_, "DSN", dsn) || !EqualsNoCase(Trim(dsn), dataSourceName_))
+  if (!FindKey(connectionString_, "DSN", dsn) || !text::EqualsNoCase(Trim(dsn), dataSourceName_))
     throw DataError("Data source name not found and no default driver specified");
   if (!FindKey(connectionString_, "DBQ", dbq) || dbq.empty())
     throw DataError("No workbook is named in the connection string (DBQ)");
@@ -152,7 +146,7 @@ void WorkbookQuery::SetFiltered(bool on) {
 std::size_t WorkbookQuery::ColumnIndex(const std::string& name) const {
   if (!open_) throw DataError("Cannot perform this operation on a closed dataset");
   for (std::size_t i = 0; i < result_.columns.size(); ++i)
-    if (EqualsNoCase(result_.columns[i], name)) return i;
+    if (text::EqualsNoCase(result_.columns[i], name)) return i;
   throw DataError("Field '" + name + "' not found");
 }
 

@@ -6,6 +6,7 @@
 #include "platform/spreadsheet/biff_formats.h"
 #include "platform/spreadsheet/biff_names.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet::biff {
 
@@ -149,7 +150,7 @@ Globals ParseGlobals(Bytes stream, int biff) {
     if (n.builtin || n.name.empty()) continue;
     const std::optional<Area> area = ResolveName(n, biff, links, g.sheets);
     if (!area) continue;
-    const std::string key = FoldCase(n.name);
+    const std::string key = text::FoldCase(n.name);
     const auto it = byKey.find(key);
     if (it == byKey.end()) {
       byKey.emplace(key, g.tables.size());
@@ -159,33 +160,6 @@ Globals ParseGlobals(Bytes stream, int biff) {
     }
   }
   return g;
-}
-
-std::string FoldCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out.push_back(static_cast<char>(c + 32));
-    } else if ((c == 0xD0 || c == 0xC3) && i + 1 < s.size()) {
-      // Two-byte sequences: U+0400..U+043F (Cyrillic) and U+00C0..U+00FF (Latin-1).
-      unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      if (cp >= 0x0410 && cp <= 0x042F) {
-        cp += 0x20;
-      } else if (cp >= 0x0400 && cp <= 0x040F) {
-        cp += 0x50;
-      } else if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) {
-        cp += 0x20;
-      }
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      ++i;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
 }
 
 }  // namespace zumt::spreadsheet::biff

@@ -48,7 +48,4 @@ int WorkbookBiffVersion(Bytes stream);
 
 Globals ParseGlobals(Bytes stream, int biff);
 
-// Case-insensitive key of a UTF-8 name (ASCII, Latin-1 and Cyrillic letters folded).
-std::string FoldCase(std::string_view utf8);
-
 }  // namespace zumt::spreadsheet::biff

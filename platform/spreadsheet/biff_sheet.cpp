@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet::biff {
 
@@ -319,9 +320,9 @@ Table ReadTableFromSheet(Bytes stream, const Globals& g, const TableName& t, con
 
   table.pending = std::make_shared<SharedStringTexts>(g, t, limits, cells.textBytes);
   std::vector<std::string> now;
-  for (const std::string& name : options.decodeNow) now.push_back(FoldCase(name));
+  for (const std::string& name : options.decodeNow) now.push_back(text::FoldCase(name));
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (std::find(now.begin(), now.end(), FoldCase(table.columns[i])) == now.end()) continue;
+    if (std::find(now.begin(), now.end(), text::FoldCase(table.columns[i])) == now.end()) continue;
     for (Row& row : table.rows) table.Resolve(row[i]);
   }
   return table;

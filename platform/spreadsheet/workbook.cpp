@@ -16,6 +16,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet {
 
@@ -44,9 +45,9 @@ class BiffWorkbook final : public Workbook {
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = biff::FoldCase(name);
+    const std::string key = text::FoldCase(name);
     for (const biff::TableName& t : globals_.tables) {
-      if (biff::FoldCase(t.name) == key)
+      if (text::FoldCase(t.name) == key)
         return biff::ReadTableFromSheet(stream_, globals_, t, limits_, options);
     }
     throw SpreadsheetError("no table named " + std::string(name));
