@@ -9,7 +9,7 @@
 namespace zumt::spreadsheet::biff {
 
 double F64(const std::uint8_t* p) {
-  std::uint64_t bits = static_cast<std::uint64_t>(U32(p)) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
+  std::uint64_t bits = static_cast<std::uint64_t>(Le32(p)) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -29,8 +29,8 @@ double RkValue(std::uint32_t rk) {
 bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
   if (pos >= stream.size()) return false;
   if (stream.size() - pos < 4) throw SpreadsheetError("truncated record at offset " + std::to_string(pos));
-  const std::uint16_t type = U16(&stream[pos]);
-  const std::size_t len = U16(&stream[pos + 2]);
+  const std::uint16_t type = Le16(&stream[pos]);
+  const std::size_t len = Le16(&stream[pos + 2]);
   if (stream.size() - pos - 4 < len)
     throw SpreadsheetError("truncated record at offset " + std::to_string(pos));
   rec.type = type;
@@ -44,7 +44,7 @@ std::vector<Bytes> WithContinues(Bytes stream, std::size_t& pos, Bytes first) {
   std::vector<Bytes> pieces{first};
   Record rec;
   std::size_t next = pos;
-  while (next + 4 <= stream.size() && biff::U16(&stream[next]) == rt::kContinue) {
+  while (next + 4 <= stream.size() && Le16(&stream[next]) == rt::kContinue) {
     NextRecord(stream, next, rec);
     pieces.push_back(rec.data);
     pos = next;
@@ -160,7 +160,7 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
   // a lone surrogate 3); the few bytes too many are cut off at the end.
   std::size_t bound = pending_ ? 3 : 0;
   for (std::size_t i = 0; i < nchars; ++i) {
-    const unsigned u = U16(p + 2 * i);
+    const unsigned u = Le16(p + 2 * i);
     bound += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
   }
   std::size_t at = out.size();
@@ -184,7 +184,7 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
     }
   };
   for (std::size_t i = 0; i < nchars; ++i) {
-    const char32_t u = U16(p + 2 * i);
+    const char32_t u = Le16(p + 2 * i);
     if (pending_) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
         put(0x10000 + ((pending_ - 0xD800) << 10) + (u - 0xDC00));
@@ -213,7 +213,7 @@ void Utf16Decoder::Finish(std::string& out) {
 bool ReadString(Bytes rec, std::size_t pos, int countBytes, int biff, int codepage, std::string& out,
                 std::size_t* end) {
   if (pos + countBytes > rec.size()) return false;
-  const std::size_t cch = countBytes == 1 ? rec[pos] : U16(&rec[pos]);
+  const std::size_t cch = countBytes == 1 ? rec[pos] : Le16(&rec[pos]);
   pos += countBytes;
   if (biff >= 8) {
     if (pos >= rec.size()) {

@@ -26,8 +26,6 @@ constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017,
                         kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809;
 }
 
-inline std::uint16_t U16(const std::uint8_t* p) { return Le16(p); }
-inline std::uint32_t U32(const std::uint8_t* p) { return Le32(p); }
 double F64(const std::uint8_t* p);
 double RkValue(std::uint32_t rk);
 

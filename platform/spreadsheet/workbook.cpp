@@ -71,15 +71,15 @@ bool HasCompoundSignature(biff::Bytes b) {
 // around it, as BIFF2 to BIFF4 workbooks are stored.
 bool LooksLikeBareBiff(biff::Bytes b) {
   if (b.size() < 8) return false;
-  const std::uint16_t type = biff::U16(&b[0]);
-  const std::uint16_t len = biff::U16(&b[2]);
+  const std::uint16_t type = Le16(&b[0]);
+  const std::uint16_t len = Le16(&b[2]);
   return (type == 0x0009 || type == 0x0209 || type == 0x0409 || type == 0x0809) && len >= 4 && len <= 32 &&
          len + 4u <= b.size();
 }
 
 bool IsBiff5Or8Bof(biff::Bytes b) {
-  const std::uint16_t version = biff::U16(&b[4]);
-  return biff::U16(&b[0]) == 0x0809 && (version == 0x0500 || version == 0x0600);
+  const std::uint16_t version = Le16(&b[4]);
+  return Le16(&b[0]) == 0x0809 && (version == 0x0500 || version == 0x0600);
 }
 
 // Reads the workbook in `bytes`, which `keep` holds alive: a stream stored
