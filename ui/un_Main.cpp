@@ -214,14 +214,14 @@ void TfrmMain::btnQuitClick() { close(); }
 
 void TfrmMain::btnFillFormClick() {
   if (!OpenDialog1_.Execute(hooks_.RunFileDialog)) return;
-  hooks_.ShellOpen(ToFsPath(OpenDialog1_.FileName()), ShowState::Normal);
+  hooks_.ShellOpen(ToFsPath(OpenDialog1_.FileName()), shell::ShowState::Normal);
 }
 
 QString TfrmMain::ManualPath() {
   return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kManualName;
 }
 
-void TfrmMain::btnHelpClick() { hooks_.ShellOpen(ToFsPath(ManualPath()), ShowState::Restore); }
+void TfrmMain::btnHelpClick() { hooks_.ShellOpen(ToFsPath(ManualPath()), shell::ShowState::Restore); }
 
 void TfrmMain::btnVerificationDataClick() {
   BusyCursor busy;
@@ -273,7 +273,7 @@ void TfrmMain::btnCleanListClick() {
 void TfrmMain::CheckListBox1DblClick() {
   if (CheckListBox1_->count() == 0) return;
   const int row = CheckListBox1_->currentRow() >= 0 ? CheckListBox1_->currentRow() : 0;
-  hooks_.ShellOpen(ToFsPath(CheckListBox1_->PathAt(row)), ShowState::Normal);
+  hooks_.ShellOpen(ToFsPath(CheckListBox1_->PathAt(row)), shell::ShowState::Normal);
 }
 
 }  // namespace zumt

@@ -13,7 +13,7 @@ bool VerificationCore::ConnectToForm(const std::string& path) {
     FormFileName = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string directory;
     if (slash != std::string::npos) directory = slash == 0 ? std::string("/") : path.substr(0, slash);
-    FormDir = ShortDirectoryForm(directory);
+    FormDir = filesystem::ShortDirectoryForm(directory);
     FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) + ";DBQ=" + FormDir + "/" +
                            FormFileName + ";DefaultDir=" + FormDir + ";";
     if (connection_->IsOpen()) connection_->Close();

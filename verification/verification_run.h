@@ -20,16 +20,17 @@ class DocumentList {
 
 // What the run needs of its surroundings.
 struct RunServices {
-  std::function<void(const std::string& text)> ShowMessage;                 // plain message box
-  std::function<void(const std::string& path, ShowState state)> ShellOpen;  // may be empty: nothing is opened
+  std::function<void(const std::string& text)> ShowMessage;  // plain message box
+  std::function<void(const std::string& path, shell::ShowState state)>
+      ShellOpen;  // may be empty: nothing is opened
 };
 
 // What a run did, for the command-line summary.
 struct RunSummary {
-  bool wroteReport = false;   // false when it stopped at "Выберите документ для проверки."
-  int verified = 0;           // entries written
-  int withFailedChecks = 0;   // recognised documents with at least one failed check
-  int unknown = 0;            // unknown-document entries
+  bool wroteReport = false;  // false when it stopped at "Выберите документ для проверки."
+  int verified = 0;          // entries written
+  int withFailedChecks = 0;  // recognised documents with at least one failed check
+  int unknown = 0;           // unknown-document entries
 };
 
 inline constexpr const char* kChooseDocumentMessage = "Выберите документ для проверки.";

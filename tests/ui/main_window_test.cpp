@@ -211,7 +211,7 @@ class MainWindowTest : public QObject {
     win.click("btnFillForm");
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.script.opened[0].first, std::string("/d/one.xls"));
-    QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Normal);
     win.click("btnFillForm");  // cancelled: nothing opened
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.w->CheckListBox1().count(), 0);
@@ -277,7 +277,7 @@ class MainWindowTest : public QObject {
         (QCoreApplication::applicationDirPath() + "/Руководство пользователя.doc").toStdString();
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.script.opened[0].first, manual);
-    QCOMPARE(win.script.opened[0].second, ShowState::Restore);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Restore);
     QVERIFY(win.script.messages.empty());
     // The build puts the manual beside the programs.
     QVERIFY(QFile::exists(QString(ZUMT_BINARY_DIR) + "/Руководство пользователя.doc"));
@@ -304,7 +304,7 @@ class MainWindowTest : public QObject {
     QVERIFY(win.script.messages.empty());
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.script.opened[0].first, report());
-    QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Normal);
     QCOMPARE(win.script.busyWhileOpening, std::vector<bool>{true});
     QVERIFY(!Script::Busy());
     QCOMPARE(expect::ReadReport(report()),
