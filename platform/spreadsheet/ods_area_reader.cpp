@@ -4,12 +4,7 @@
 // both carry a repeat count: LibreOffice ends every sheet with one row
 // repeated to the 1,048,576th and every row with one cell repeated to the
 // 16,384th column. Repeats are therefore only counted, never expanded,
-// except where a repeated row or cell overlaps the area (and then at most
-// over the area's own rows and columns).
-//
-// The reader's callbacks run inside the XML parser, which is C code: they
-// throw nothing. An error is kept, the parse is ended early, and Finish
-// throws it.
+// except where a repeated row or cell overlaps the area.
 #include "platform/spreadsheet/ods_area_reader.h"
 
 #include <algorithm>
@@ -25,14 +20,19 @@ namespace {
 // Repeats beyond any sheet's size only move past the sheet's end.
 constexpr std::uint64_t kMaxRepeat = std::uint64_t{1} << 32;
 
-std::uint64_t Repeat(Attributes attrs, std::string_view local) {
-  const std::string_view* v = Find(attrs, Ns::Table, local);
-  if (!v) return 1;
+// A count attribute (a decimal number); `otherwise` when absent or malformed.
+std::uint64_t Count(const char* v, std::uint64_t otherwise) {
+  if (!v || !*v) return otherwise;
   std::uint64_t n = 0;
-  for (char c : *v) {
-    if (c < '0' || c > '9') return 1;
-    n = std::min(kMaxRepeat, n * 10 + static_cast<std::uint64_t>(c - '0'));
+  for (; *v; ++v) {
+    if (*v < '0' || *v > '9') return otherwise;
+    n = std::min(kMaxRepeat, n * 10 + static_cast<std::uint64_t>(*v - '0'));
   }
+  return n;
+}
+
+std::uint64_t Repeat(const XmlAttributes& attrs, const char* local) {
+  const std::uint64_t n = Count(attrs.Get(local, kTableNs), 1);
   return n == 0 ? 1 : n;
 }
 
@@ -40,46 +40,37 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 }  // namespace
 
-AreaReader::AreaReader(std::size_t sheet, const CellRange& area, std::string table, const AreaLimits& limits)
+AreaReader::AreaReader(std::size_t sheet, const CellArea& area, std::string table, const TableLimits& limits)
     : sheet_(sheet),
-      area_(area),
       table_(std::move(table)),
       limits_(limits),
-      ncols_(area.lastCol - area.firstCol + 1) {
-  out_.header.resize(ncols_);
-  rowCells_.resize(ncols_);
+      filler_(table_, area, limits, false),
+      area_(filler_.Area()) {
+  rowCells_.resize(std::size_t{area.lastCol} - area.firstCol + 1);
 }
 
-void AreaReader::Fail() {
-  error_ = std::current_exception();
-  done_ = true;
-}
-
-void AreaReader::Start(Ns ns, std::string_view local, Attributes attrs) {
-  const bool opensSheet = depth_.Start(ns, local);
+void AreaReader::StartElement(const XmlName& name, const XmlAttributes& attrs) {
+  const Ns ns = NamespaceOf(name.ns);
+  const bool opensSheet = depth_.Start(ns, name.local);
   if (done_) return;
   if (skip_) {
     ++skip_;
     return;
   }
-  try {
-    if (opensSheet) {
-      if (sheetsSeen_++ == sheet_) {
-        found_ = true;
-        sheetLevel_ = depth_.depth();
-      } else {
-        skip_ = 1;
-      }
-      return;
+  if (opensSheet) {
+    if (sheetsSeen_++ == sheet_) {
+      found_ = true;
+      sheetLevel_ = depth_.depth();
+    } else {
+      skip_ = 1;
     }
-    if (sheetLevel_ == 0) return;  // outside the table's sheet: nothing to look at yet
-    StartInSheet(ns, local, attrs);
-  } catch (...) {
-    Fail();
+    return;
   }
+  if (sheetLevel_ == 0) return;  // outside the table's sheet: nothing to look at yet
+  StartInSheet(ns, name.local, attrs);
 }
 
-void AreaReader::StartInSheet(Ns ns, std::string_view local, Attributes attrs) {
+void AreaReader::StartInSheet(Ns ns, std::string_view local, const XmlAttributes& attrs) {
   if (paraDepth_ > 0) {
     StartInParagraph(ns, local, attrs);
   } else if (inCell_) {
@@ -112,7 +103,7 @@ void AreaReader::StartInSheet(Ns ns, std::string_view local, Attributes attrs) {
   }
 }
 
-void AreaReader::StartRow(Attributes attrs) {
+void AreaReader::StartRow(const XmlAttributes& attrs) {
   rowRepeat_ = Repeat(attrs, "number-rows-repeated");
   if (row_ + rowRepeat_ - 1 < area_.firstRow) {
     // Rows above the area: their cells matter neither as values nor as the
@@ -128,16 +119,15 @@ void AreaReader::StartRow(Attributes attrs) {
     for (Cell& c : rowCells_) c = Cell{};
   }
   rowHasCells_ = false;
-  rowTextBytes_ = 0;
 }
 
-void AreaReader::StartCell(std::string_view local, Attributes attrs) {
+void AreaReader::StartCell(std::string_view local, const XmlAttributes& attrs) {
   cellRepeat_ = Repeat(attrs, "number-columns-repeated");
   cellInArea_ = col_ <= area_.lastCol && col_ + cellRepeat_ - 1 >= area_.firstCol;
   // A covered cell (hidden under a merged one) is empty, whatever it holds.
   const bool covered = local == "covered-table-cell";
-  const std::string_view* type = Find(attrs, Ns::Office, "value-type");
-  hasFormula_ = Find(attrs, Ns::Table, "formula") != nullptr;
+  const char* type = attrs.Get("value-type", kOfficeNs);
+  hasFormula_ = attrs.Get("formula", kTableNs) != nullptr;
   if (covered || (!cellInArea_ && (rowUsed_ || type || hasFormula_))) {
     // Nothing more to learn from this cell: beside the area it only says
     // whether the row is used, and a value type or a formula says so.
@@ -147,25 +137,25 @@ void AreaReader::StartCell(std::string_view local, Attributes attrs) {
     return;
   }
   inCell_ = true;
-  valueType_.assign(type ? *type : std::string_view());
-  const std::string_view* calc = Find(attrs, Ns::Calcext, "value-type");
-  calcError_ = calc && *calc == "error";
+  valueType_.assign(type ? type : "");
+  const char* calc = attrs.Get("value-type", kCalcextNs);
+  calcError_ = calc && std::string_view(calc) == "error";
   const char* valueAttr = valueType_ == "date"      ? "date-value"
                           : valueType_ == "time"    ? "time-value"
                           : valueType_ == "boolean" ? "boolean-value"
                                                     : "value";
-  const std::string_view* value = Find(attrs, Ns::Office, valueAttr);
-  value_.assign(value ? *value : std::string_view());
-  const std::string_view* str = Find(attrs, Ns::Office, "string-value");
+  const char* value = attrs.Get(valueAttr, kOfficeNs);
+  value_.assign(value ? value : "");
+  const char* str = attrs.Get("string-value", kOfficeNs);
   hasStringValue_ = str != nullptr;
-  stringValue_.assign(str ? *str : std::string_view());
+  stringValue_.assign(str ? str : "");
   paraCount_ = 0;
   paraDepth_ = 0;
   textSeen_ = false;
   text_.clear();
 }
 
-void AreaReader::StartInParagraph(Ns ns, std::string_view local, Attributes attrs) {
+void AreaReader::StartInParagraph(Ns ns, std::string_view local, const XmlAttributes& attrs) {
   if (ns != Ns::Text || local == "note" || local == "ruby-text" || local == "tracked-changes") {
     skip_ = 1;  // notes, annotations, drawings: not the cell's text
     return;
@@ -173,18 +163,7 @@ void AreaReader::StartInParagraph(Ns ns, std::string_view local, Attributes attr
   ++paraDepth_;
   if (local == "s") {
     // text:s stands for text:c blanks that white-space collapsing keeps.
-    std::uint64_t n = 1;
-    if (const std::string_view* c = Find(attrs, Ns::Text, "c")) {
-      n = 0;
-      for (char ch : *c) {
-        if (ch < '0' || ch > '9') {
-          n = 1;
-          break;
-        }
-        n = std::min<std::uint64_t>(n * 10 + static_cast<std::uint64_t>(ch - '0'), kMaxRepeat);
-      }
-    }
-    EmitSpaces(n);
+    EmitSpaces(Count(attrs.Get("c", kTextNs), 1));
   } else if (local == "tab") {
     Emit('\t');
   } else if (local == "line-break") {
@@ -212,9 +191,9 @@ void AreaReader::EmitSpaces(std::uint64_t n) {
   text_.append(static_cast<std::size_t>(n), ' ');
 }
 
-void AreaReader::Characters(std::string_view s) {
+void AreaReader::Text(std::string_view s) {
   if (done_ || skip_ || paraDepth_ == 0) return;
-  try {
+  {
     // A paragraph's white space collapses: tabs and line ends are blanks, a
     // blank after a blank or at the paragraph's start is dropped.
     const std::size_t before = text_.size();
@@ -232,34 +211,28 @@ void AreaReader::Characters(std::string_view s) {
       }
     }
     if (text_.size() != before) CheckText(text_.size());
-  } catch (...) {
-    Fail();
   }
 }
 
-void AreaReader::End(Ns, std::string_view) {
+void AreaReader::EndElement(const XmlName&) {
   const bool closesBody = depth_.End();
   if (done_) return;
   if (skip_) {
     --skip_;
     return;
   }
-  try {
-    if (sheetLevel_ == 0) {
-      if (closesBody) done_ = true;
-      return;
-    }
-    if (paraDepth_ > 0) {
-      --paraDepth_;
-    } else if (inCell_) {
-      EndCell();
-    } else if (inRow_) {
-      EndRow();
-    } else if (depth_.depth() + 1 == sheetLevel_) {
-      done_ = true;  // the sheet's end
-    }
-  } catch (...) {
-    Fail();
+  if (sheetLevel_ == 0) {
+    if (closesBody) done_ = true;
+    return;
+  }
+  if (paraDepth_ > 0) {
+    --paraDepth_;
+  } else if (inCell_) {
+    EndCell();
+  } else if (inRow_) {
+    EndRow();
+  } else if (depth_.depth() + 1 == sheetLevel_) {
+    done_ = true;  // the sheet's end
   }
 }
 
@@ -300,8 +273,6 @@ void AreaReader::EndCell() {
   if (!cellInArea_) return;
   const std::uint64_t from = std::max<std::uint64_t>(first, area_.firstCol);
   const std::uint64_t to = std::min<std::uint64_t>(col_ - 1, area_.lastCol);
-  AddText(cell.text.size() * (to - from + 1));
-  rowTextBytes_ += cell.text.size() * (to - from + 1);
   for (std::uint64_t c = from; c <= to; ++c) rowCells_[c - area_.firstCol] = cell;
   rowHasCells_ = true;
 }
@@ -310,54 +281,33 @@ void AreaReader::EndRow() {
   inRow_ = false;
   const std::uint64_t first = row_;
   row_ += rowRepeat_;
-  if (rowUsed_) lastUsed_ = static_cast<long long>(std::min<std::uint64_t>(row_ - 1, kMaxRows));
+  // Only the rows up to the area's last count as the sheet's last used row.
+  if (rowUsed_) filler_.Used(static_cast<std::uint32_t>(std::min<std::uint64_t>(row_ - 1, area_.lastRow)));
   if (rowHasCells_) {
-    const std::uint64_t from = std::max<std::uint64_t>(first, area_.firstRow);
+    // A repeated row stands for as many rows, each with the row's cells.
     const std::uint64_t to = std::min<std::uint64_t>(row_ - 1, area_.lastRow);
-    if (to > from) {
-      // A repeated row copies its texts into every row it stands for.
-      AddText(rowTextBytes_ * (to - from));
-      if (to > area_.firstRow) Grow(static_cast<std::size_t>(to - area_.firstRow));
+    for (std::uint64_t r = std::max<std::uint64_t>(first, area_.firstRow); r <= to; ++r) {
+      for (std::size_t i = 0; i < rowCells_.size(); ++i) {
+        if (rowCells_[i].type == CellType::Empty) continue;
+        Cell& cell =
+            filler_.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(area_.firstCol + i));
+        cell = rowCells_[i];
+        filler_.CountText(cell);
+      }
     }
-    for (std::uint64_t r = from; r <= to; ++r) Target(r) = rowCells_;
   }
   if (row_ > area_.lastRow) done_ = true;  // rows below the area change nothing
 }
 
-Row& AreaReader::Target(std::uint64_t row) {
-  if (row == area_.firstRow) return out_.header;
-  const std::size_t i = static_cast<std::size_t>(row - area_.firstRow - 1);
-  if (i >= out_.rows.size()) Grow(i + 1);
-  return out_.rows[i];
-}
-
-void AreaReader::Grow(std::size_t nrows) {
-  if (nrows > limits_.maxCells / ncols_) {
-    throw SpreadsheetError("table " + table_ + " is too large: " + std::to_string(nrows) + " rows of " +
-                           std::to_string(ncols_) + " columns");
-  }
-  while (out_.rows.size() < nrows) out_.rows.emplace_back(ncols_);
-}
-
 void AreaReader::CheckText(std::size_t pending) const {
-  if (pending > limits_.maxTextBytes || textBytes_ + pending > limits_.maxTextBytes) {
+  if (pending > limits_.maxTextBytes || filler_.TextBytes() + pending > limits_.maxTextBytes) {
     throw SpreadsheetError("table " + table_ + " holds too much text for the size of the workbook");
   }
 }
 
-void AreaReader::AddText(std::size_t bytes) {
-  CheckText(bytes);
-  textBytes_ += bytes;
-}
-
 AreaCells AreaReader::Finish() {
-  if (error_) std::rethrow_exception(error_);
   if (!found_) throw SpreadsheetError("table " + table_ + ": its sheet is missing from content.xml");
-  const long long last = std::min<long long>(area_.lastRow, lastUsed_);
-  const std::size_t nrows =
-      last > static_cast<long long>(area_.firstRow) ? static_cast<std::size_t>(last - area_.firstRow) : 0;
-  if (nrows > out_.rows.size()) Grow(nrows);
-  return std::move(out_);
+  return filler_.Finish();
 }
 
 }  // namespace zumt::spreadsheet::ods

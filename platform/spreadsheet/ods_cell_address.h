@@ -1,3 +1,4 @@
+// ods_cell_address: OpenDocument cell range addresses as named ranges and named expressions write them.
 #pragma once
 
 // OpenDocument cell range addresses, as named ranges and named expressions

@@ -1,5 +1,4 @@
-// TableIndex: sheets and named ranges from a pass over content.xml that
-// passes over every sheet's rows without looking at them.
+// TableIndex: sheets and named ranges from a pass over content.xml that passes over every sheet's rows.
 #include "platform/spreadsheet/ods_table_index.h"
 
 #include <unordered_map>
@@ -8,7 +7,9 @@
 
 namespace zumt::spreadsheet::ods {
 
-void TableIndex::Start(Ns ns, std::string_view local, Attributes attrs) {
+void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs) {
+  const Ns ns = NamespaceOf(xmlName.ns);
+  const std::string_view local = xmlName.local;
   const bool opensSheet = depth_.Start(ns, local);
   if (done_) return;
   if (skip_) {
@@ -16,8 +17,8 @@ void TableIndex::Start(Ns ns, std::string_view local, Attributes attrs) {
     return;
   }
   if (opensSheet) {
-    const std::string_view* name = Find(attrs, Ns::Table, "name");
-    sheets_.emplace_back(name ? *name : std::string_view());
+    const char* name = attrs.Get("name", kTableNs);
+    sheets_.emplace_back(name ? name : "");
     sheet_ = static_cast<long>(sheets_.size()) - 1;
     sheetLevel_ = depth_.depth();
     return;
@@ -26,13 +27,10 @@ void TableIndex::Start(Ns ns, std::string_view local, Attributes attrs) {
     const bool range = ns == Ns::Table && local == "named-range";
     const bool expression = ns == Ns::Table && local == "named-expression";
     if (range || expression) {
-      const std::string_view* name = Find(attrs, Ns::Table, "name");
-      const std::string_view* text = Find(attrs, Ns::Table, range ? "cell-range-address" : "expression");
-      const std::string_view* base = Find(attrs, Ns::Table, "base-cell-address");
-      if (name && text) {
-        names_.push_back({std::string(*name), sheet_, std::string(*text), expression,
-                          base ? std::string(*base) : std::string()});
-      }
+      const char* name = attrs.Get("name", kTableNs);
+      const char* text = attrs.Get(range ? "cell-range-address" : "expression", kTableNs);
+      const char* base = attrs.Get("base-cell-address", kTableNs);
+      if (name && text) names_.push_back({name, sheet_, text, expression, base ? base : ""});
     }
     skip_ = 1;
     return;
@@ -55,7 +53,7 @@ void TableIndex::Start(Ns ns, std::string_view local, Attributes attrs) {
   skip_ = 1;
 }
 
-void TableIndex::End(Ns, std::string_view) {
+void TableIndex::EndElement(const XmlName&) {
   const int level = depth_.depth();
   const bool closesBody = depth_.End();
   if (done_) return;

@@ -1,15 +1,17 @@
+// TableIndex: the first pass over content.xml, for the sheets and the names that make tables.
 #pragma once
 
-// The first pass over content.xml: the sheets in order and the names that
-// make tables (table:named-range, and table:named-expression when it is a
-// plain range), workbook-scope ones and those of each sheet.
+// The sheets in order and the names that make tables (table:named-range,
+// and table:named-expression when it is a plain range), workbook-scope ones
+// and those of each sheet.
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
 #include "platform/spreadsheet/ods_cell_address.h"
-#include "platform/spreadsheet/ods_xml.h"
+#include "platform/spreadsheet/ods_sheet_depth.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace zumt::spreadsheet::ods {
 
@@ -19,11 +21,11 @@ struct TableName {
   CellRange area;
 };
 
-class TableIndex final : public ContentHandler {
+class TableIndex final : public XmlHandler {
  public:
-  void Start(Ns ns, std::string_view local, Attributes attrs) override;
-  void End(Ns ns, std::string_view local) override;
-  void Characters(std::string_view) override {}
+  void StartElement(const XmlName& name, const XmlAttributes& attrs) override;
+  void EndElement(const XmlName& name) override;
+  void Text(std::string_view) override {}
   bool Done() const override { return done_; }
 
   const std::vector<std::string>& Sheets() const { return sheets_; }
