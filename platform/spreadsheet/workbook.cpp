@@ -16,6 +16,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/spreadsheet/ooxml_decrypt.h"
 
 namespace zumt::spreadsheet {
 
@@ -95,6 +96,12 @@ std::unique_ptr<Workbook> FromFile(biff::Bytes bytes, std::shared_ptr<const void
     throw SpreadsheetError("not a compound file");
   }
   const CompoundFile cfb = CompoundFile::Parse(bytes);
+  if (HoldsEncryptedPackage(cfb)) {
+    // A password-protected Office Open XML workbook: the package inside is a
+    // zip, which this reader does not read yet; the password is checked first.
+    DecryptPackage(cfb);
+    throw SpreadsheetError("unsupported format: newer (zip-based) workbook");
+  }
   const char* name = cfb.HasStream("Workbook") ? "Workbook" : "Book";
   const auto inPlace = cfb.StreamInPlace(name);
   if (inPlace && !IsEncryptedWorkbookStream(*inPlace))

@@ -132,6 +132,10 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
       {"text file", ReadBytes(kFixtures + "/not_workbook.xls"), "not a compound file"},
       {"zip workbook", ReadBytes(kFixtures + "/zip_workbook.xls"),
        "unsupported format: newer (zip-based) workbook"},
+      {"encrypted zip workbook", ReadBytes(kFixtures + "/form_encrypted_agile.xlsx"),
+       "unsupported format: newer (zip-based) workbook"},
+      {"encrypted zip workbook, another password", ReadBytes(kFixtures + "/form_encrypted_password.xlsx"),
+       "encrypted workbook"},
       {"bare BIFF4 stream",
        testutil::Cat(
            {testutil::Rec(0x0409, testutil::Cat({testutil::U16(0), testutil::U16(0x10), testutil::U16(0)})),
