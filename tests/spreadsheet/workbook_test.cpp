@@ -8,11 +8,13 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "tests/spreadsheet/biff_test_util.h"
+#include "tests/spreadsheet/zip_builder.h"
 
 namespace zumt::spreadsheet {
 namespace {
@@ -68,9 +70,36 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWorkbook,
                          });
 
 // The values the verification depends on, spelled out.
+// Password-protected zip workbooks (standard and agile encryption with the
+// default password) read exactly as the plain package they hold: the file is
+// decrypted and then read like any other zip workbook.
+std::string ReadAllOrError(const std::function<std::unique_ptr<Workbook>()>& open) {
+  try {
+    return DumpAll(*open());
+  } catch (const SpreadsheetError& e) {
+    return std::string("ERROR ") + e.what();
+  }
+}
+
+class EncryptedZipWorkbook : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EncryptedZipWorkbook, ReadsAsThePlainPackage) {
+  const std::string file = kFixtures + "/" + GetParam();
+  const std::string plain =
+      ReadAllOrError([] { return Workbook::Open(kFixtures + "/form_encrypted_plain.xlsx"); });
+  EXPECT_EQ(ReadAllOrError([&] { return Workbook::Open(file); }), plain);
+  EXPECT_EQ(ReadAllOrError([&] { return Workbook::FromBytes(ReadBytes(file)); }), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedZipWorkbook,
+                         ::testing::Values("form_encrypted_agile.xlsx", "form_encrypted_agile_sha1.xlsx",
+                                           "form_encrypted_agile_sha256.xlsx",
+                                           "form_encrypted_agile_sha384.xlsx", "form_encrypted_standard.xlsx",
+                                           "form_encrypted_standard_aes256.xlsx"));
+
 TEST(Workbook, FormValuesKeepTheirTypes) {
   const auto wb = Workbook::Open(kFixtures + "/form_biff5_1251.xls");
-  EXPECT_EQ(wb->BiffVersion(), 5);
+  EXPECT_EQ(wb->Format(), WorkbookFormat::Biff5);
   const Table data = wb->ReadTable("data_adr");  // names compare case-insensitively
   EXPECT_EQ(data.name, "Data_Adr");
   ASSERT_EQ(data.rows.size(), 5u);
@@ -80,7 +109,7 @@ TEST(Workbook, FormValuesKeepTheirTypes) {
   EXPECT_EQ(data.rows[3][2].text, "ООО «Ромашка»");
 
   const auto numeric = Workbook::Open(kFixtures + "/form_numeric_code.xls");
-  EXPECT_EQ(numeric->BiffVersion(), 8);
+  EXPECT_EQ(numeric->Format(), WorkbookFormat::Biff8);
   const Cell code = numeric->ReadTable("Data_Adr").rows[0][2];
   EXPECT_EQ(code.type, CellType::Number);
   EXPECT_EQ(code.number, 606024);
@@ -130,10 +159,26 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
   } cases[] = {
       {"empty file", {}, "not a compound file"},
       {"text file", ReadBytes(kFixtures + "/not_workbook.xls"), "not a compound file"},
-      {"zip workbook", ReadBytes(kFixtures + "/zip_workbook.xls"),
-       "unsupported format: newer (zip-based) workbook"},
-      {"encrypted zip workbook", ReadBytes(kFixtures + "/form_encrypted_agile.xlsx"),
-       "unsupported format: newer (zip-based) workbook"},
+      {"plain zip archive", testutil::MakeZip({{"readme.txt", "hello"}}),
+       "unsupported format: a zip archive that is no Office Open XML or OpenDocument workbook"},
+      {"OpenDocument text",
+       testutil::MakeZip(
+           {{"mimetype", "application/vnd.oasis.opendocument.text", false}, {"content.xml", "<x/>"}}),
+       "unsupported format: OpenDocument file of type 'application/vnd.oasis.opendocument.text', not a "
+       "spreadsheet"},
+      {"Office Open XML text document",
+       testutil::MakeZip(
+           {{"[Content_Types].xml",
+             "<Types><Override PartName=\"/word/document.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document."
+             "main+xml\"/></Types>"}}),
+       "unsupported format: Office Open XML document that is no workbook"},
+      {"binary Office Open XML workbook",
+       testutil::MakeZip(
+           {{"[Content_Types].xml",
+             "<Types><Override PartName=\"/xl/workbook.bin\" "
+             "ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>"}}),
+       "unsupported format: binary Office Open XML workbook (.xlsb)"},
       {"encrypted zip workbook, another password", ReadBytes(kFixtures + "/form_encrypted_password.xlsx"),
        "encrypted workbook"},
       {"bare BIFF4 stream",
