@@ -26,6 +26,13 @@ XmlName Split(const char* expanded) {
 }  // namespace
 
 const char* XmlAttributes::Get(std::string_view local, std::string_view ns) const {
+  if (ns.empty()) {
+    // An attribute without a prefix has no namespace, and its name no separator.
+    for (const char** a = atts_; *a; a += 2) {
+      if (std::string_view(a[0]) == local) return a[1];
+    }
+    return nullptr;
+  }
   for (const char** a = atts_; *a; a += 2) {
     const XmlName n = Split(a[0]);
     if (n.local == local && n.ns == ns) return a[1];

@@ -26,6 +26,7 @@ class ZipArchive {
   // True when `bytes` starts like a zip archive (a local file header).
   static bool LooksLikeZip(std::span<const std::uint8_t> bytes);
 
+  std::size_t ArchiveSize() const { return bytes_.size(); }         // of the whole archive, in bytes
   const std::vector<std::string>& Names() const { return names_; }  // central-directory order
   bool Contains(std::string_view name) const;                       // exact name
 

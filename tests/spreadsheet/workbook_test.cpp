@@ -201,6 +201,8 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
     }
   }
   EXPECT_EQ(OpenAndReadAll(valid), "read");
+  // A workbook is told by its content, not by its name.
+  EXPECT_EQ(OpenAndReadAll(ReadBytes(kFixtures + "/zip_workbook.xls")), "read");
   EXPECT_EQ(OpenAndReadAll(ReadBytes(kFixtures + "/form_encrypted.xls")), "read");
 }
 
