@@ -71,8 +71,8 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWorkbook,
 
 // The values the verification depends on, spelled out.
 // Password-protected zip workbooks (standard and agile encryption with the
-// default password) read exactly as the plain package they hold: the file is
-// decrypted and then read like any other zip workbook.
+// default password) read exactly as the plain package they hold, which reads
+// as its legacy twin: the file is decrypted, then read like any zip workbook.
 std::string ReadAllOrError(const std::function<std::unique_ptr<Workbook>()>& open) {
   try {
     return DumpAll(*open());
@@ -87,6 +87,7 @@ TEST_P(EncryptedZipWorkbook, ReadsAsThePlainPackage) {
   const std::string file = kFixtures + "/" + GetParam();
   const std::string plain =
       ReadAllOrError([] { return Workbook::Open(kFixtures + "/form_encrypted_plain.xlsx"); });
+  EXPECT_EQ(plain, ReadText(kFixtures + "/expected/form_failed.xls.dump"));  // the legacy twin
   EXPECT_EQ(ReadAllOrError([&] { return Workbook::Open(file); }), plain);
   EXPECT_EQ(ReadAllOrError([&] { return Workbook::FromBytes(ReadBytes(file)); }), plain);
 }
