@@ -33,9 +33,10 @@ struct DocumentOutcome {
 
 // What the run needs of its surroundings.
 struct RunServices {
-  std::function<void(const std::string& text)> ShowMessage;                 // plain message box
-  std::function<void(const std::string& path, shell::ShowState state)> ShellOpen;  // may be empty: nothing is opened
-  std::function<void(const DocumentOutcome& done)> DocumentDone;            // may be empty; after each entry
+  std::function<void(const std::string& text)> ShowMessage;  // plain message box
+  std::function<void(const std::string& path, shell::ShowState state)>
+      ShellOpen;                                                  // may be empty: nothing is opened
+  std::function<void(const DocumentOutcome& done)> DocumentDone;  // may be empty; after each entry
 };
 
 // What a run did, for the command-line summary.
