@@ -223,5 +223,23 @@ TEST(OdsTraps, HostileShapesEndQuickly) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
+// A document saved with a password to open it says so, rather than that
+// its content is not well-formed.
+TEST(OdsTraps, AnEncryptedDocumentIsNamedAsSuch) {
+  const std::string manifest =
+      R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+      R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml">)"
+      R"(<manifest:encryption-data manifest:checksum-type="SHA1/1K" manifest:checksum="AAAA"/>)"
+      R"(</manifest:file-entry></manifest:manifest>)";
+  try {
+    Workbook::FromBytes(
+        testutil::MakeZip({ZipEntry("mimetype", kMime, false), ZipEntry("content.xml", "\x8f\x01 not XML"),
+                           ZipEntry("META-INF/manifest.xml", manifest)}));
+    ADD_FAILURE() << "opened";
+  } catch (const SpreadsheetError& e) {
+    EXPECT_STREQ(e.what(), "unsupported format: OpenDocument spreadsheet encrypted with a password");
+  }
+}
+
 }  // namespace
 }  // namespace zumt::spreadsheet
