@@ -16,16 +16,27 @@ constexpr char32_t kReplacement = 0xFFFD;
 // iconv name of a Windows code page number (as a CODEPAGE record gives it).
 std::string IconvName(int codepage) {
   switch (codepage) {
-    case 367: return "ASCII";
-    case 10000: case 32768: return "MACINTOSH";
-    case 10007: return "MAC-CYRILLIC";
-    case 10029: return "MAC-CENTRALEUROPE";
-    case 32769: return "CP1252";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 28591: return "ISO-8859-1";
-    case 28595: return "ISO-8859-5";
-    default: return "CP" + std::to_string(codepage);
+    case 367:
+      return "ASCII";
+    case 10000:
+    case 32768:
+      return "MACINTOSH";
+    case 10007:
+      return "MAC-CYRILLIC";
+    case 10029:
+      return "MAC-CENTRALEUROPE";
+    case 32769:
+      return "CP1252";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 28591:
+      return "ISO-8859-1";
+    case 28595:
+      return "ISO-8859-5";
+    default:
+      return "CP" + std::to_string(codepage);
   }
 }
 
@@ -73,16 +84,38 @@ bool BuildTable(int codepage, ByteTable& table) {
   return true;
 }
 
+// Windows-1251, the code page of this program's users and of its report,
+// compiled in: building it through iconv would load two conversion modules
+// and make 256 calls in every process that reads or writes a Cyrillic text.
+constexpr ByteTable kCp1251 = [] {
+  constexpr char32_t kHigh[128] = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+      0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+      0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+      0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98: undefined
+      0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+      0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+      0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+      0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+  };
+  ByteTable table{};
+  for (int b = 0; b < 0x80; ++b) table[b] = static_cast<char32_t>(b);
+  for (int b = 0x80; b < 0xC0; ++b) table[b] = kHigh[b - 0x80];
+  for (int b = 0xC0; b < 0x100; ++b) table[b] = 0x0410 + static_cast<char32_t>(b - 0xC0);  // А..я
+  return table;
+}();
+
 // The decoding table of a single-byte code page; unknown code pages fall
 // back to Windows-1251, the code page of this program's users.
 const ByteTable& TableFor(int codepage) {
+  if (codepage == 1251) return kCp1251;
   static std::mutex mutex;
   static std::map<int, ByteTable> tables;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = tables.find(codepage);
   if (it != tables.end()) return it->second;
   ByteTable table{};
-  if (!BuildTable(codepage, table)) BuildTable(1251, table);
+  if (!BuildTable(codepage, table)) table = kCp1251;
   return tables.emplace(codepage, table).first->second;
 }
 
