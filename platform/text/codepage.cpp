@@ -203,44 +203,53 @@ std::string CodepageToUtf8(std::string_view bytes, int codepage) {
 
 std::string Cp1251ToUtf8(std::string_view cp1251) { return CodepageToUtf8(cp1251, 1251); }
 
-std::string Utf8ToCp1251(std::string_view utf8) {
+void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   // Reverse of the Windows-1251 table, built once: one byte per code point
   // up to the highest one the code page holds (U+2122), 0 where it has none.
   static const std::vector<char> reverse = [] {
-    const ByteTable& table = TableFor(1251);
     char32_t top = 0;
     for (int b = 0x80; b < 256; ++b)
-      if (table[b] != kReplacement) top = std::max(top, table[b]);
+      if (kCp1251[b] != kReplacement) top = std::max(top, kCp1251[b]);
     std::vector<char> r(top + 1, 0);
     for (int b = 0x80; b < 256; ++b)
-      if (table[b] != kReplacement) r[table[b]] = static_cast<char>(b);
+      if (kCp1251[b] != kReplacement) r[kCp1251[b]] = static_cast<char>(b);
     return r;
   }();
-  std::string out;
-  out.resize(utf8.size());
-  std::size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
+  const char* map = reverse.data();
+  const std::size_t mapSize = reverse.size();
+  // Never more bytes out than in. Plain pointers in the loop: stores through
+  // a std::string's characters could alias anything and force reloads.
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* dst = out.data() + start;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    const unsigned char b = *p;
     if (b < 0x80) {
-      out[n++] = static_cast<char>(b);
-      ++i;
+      *dst++ = static_cast<char>(b);
+      ++p;
       continue;
     }
-    if ((b == 0xD0 || b == 0xD1) && i + 1 < utf8.size()) {
+    if ((b == 0xD0 || b == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
       // Cyrillic, most of this program's text: U+0400..U+047F.
-      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-      if ((b1 & 0xC0) == 0x80) {
-        const char c = reverse[((b & 0x1F) << 6) | (b1 & 0x3F)];
-        out[n++] = c != 0 ? c : '?';
-        i += 2;
-        continue;
-      }
+      const char c = map[((b & 0x1F) << 6) | (p[1] & 0x3F)];
+      *dst++ = c != 0 ? c : '?';
+      p += 2;
+      continue;
     }
+    std::size_t i = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data()));
     const char32_t cp = NextCodePoint(utf8, i);
-    const char c = cp < reverse.size() ? reverse[cp] : 0;
-    out[n++] = c != 0 ? c : '?';
+    p = reinterpret_cast<const unsigned char*>(utf8.data()) + i;
+    const char c = cp < mapSize ? map[cp] : 0;
+    *dst++ = c != 0 ? c : '?';
   }
-  out.resize(n);
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  AppendUtf8AsCp1251(out, utf8);
   return out;
 }
 
