@@ -156,11 +156,12 @@ Bytes Hmac(const Hash& hash, View key, View data) {
 
 class AesDecryptor {
  public:
-  // `key` is 16, 24 or 32 bytes long (checked by the callers).
+  // `key` is 16, 24 or 32 bytes long (the callers check the key sizes).
   explicit AesDecryptor(View key)
       : meta_(key.size() == 16   ? &nettle_aes128
               : key.size() == 24 ? &nettle_aes192
                                  : &nettle_aes256) {
+    if (key.size() != meta_->key_size) Damaged("an AES key is " + Num(key.size()) + " bytes long");
     meta_->set_decrypt_key(&ctx_, key.data());
   }
   // Both decrypt in place; `n` is a multiple of the block size.

@@ -221,6 +221,8 @@ const DamageCase kDamage[] = {
        Replace(s.info, "</encryption>", "</other>");
      },
      "encrypted package: the XML descriptor does not start with an encryption element"},
+    {"descriptor padded with zeros (still opens)", "form_encrypted_agile.xlsx",
+     [](Streams& s) { s.info.resize(s.info.size() + 100, 0); }, "no error"},
     {"damaged ciphertext (agile HMAC)", "form_encrypted_agile.xlsx",
      [](Streams& s) { s.package[5000] ^= 0x80; },
      "encrypted package: the package fails its integrity check (the file is damaged)"},
