@@ -1,6 +1,7 @@
 // zumt-verify: the verification run without a window. Every WORKBOOK is a
 // checked entry of the document list, in the order given; the report goes
-// to --report FILE (default ./Errors.txt) and nothing is handed to the shell.
+// to --report FILE (by default where the edition's desktop program puts it)
+// and nothing is handed to the shell.
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "editions/edition_profile.h"
+#include "verification/report_place.h"
 #include "verification/verification_core.h"
 #include "verification/verification_run.h"
 
@@ -17,9 +19,12 @@ namespace {
 constexpr const char* kUsage =
     "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] КНИГА...\n"
     "Проверяет каждую книгу (.xls, .xlt) по её контрольным соотношениям и записывает\n"
-    "отчёт в ФАЙЛ (по умолчанию ./Errors.txt, кодировка Windows-1251).\n"
+    "отчёт в ФАЙЛ (кодировка Windows-1251).\n"
     "  --edition A|B   редакция программы (по умолчанию A)\n"
-    "  --report ФАЙЛ   путь отчёта\n"
+    "  --report ФАЙЛ   путь отчёта; по умолчанию Errors.txt рядом с программой, если\n"
+    "                  её папка принадлежит пользователю и открыта ему для записи,\n"
+    "                  иначе $XDG_STATE_HOME/zumt-a/Errors.txt (zumt-b для редакции B;\n"
+    "                  без XDG_STATE_HOME - ~/.local/state/...)\n"
     "  --help          эта справка\n"
     "Код завершения: 0 - ошибок нет, 1 - есть ошибки в документах или неизвестные\n"
     "документы, 2 - ошибка запуска или проверки.\n";
@@ -36,6 +41,18 @@ class ArgumentList : public zumt::DocumentList {
   std::vector<std::string> paths_;
 };
 
+// The help, closed by the default report paths of this program as it runs.
+void PrintHelp() {
+  std::fputs(kUsage, stdout);
+  const zumt::ReportPlaceInputs inputs = zumt::CurrentReportPlaceInputs();
+  const std::string a = zumt::ReportPathFor(inputs, zumt::EditionA().ProgramName);
+  const std::string b = zumt::ReportPathFor(inputs, zumt::EditionB().ProgramName);
+  if (a == b)
+    std::printf("Отчёт по умолчанию: %s\n", a.c_str());
+  else
+    std::printf("Отчёт по умолчанию: %s (редакция A), %s (редакция B)\n", a.c_str(), b.c_str());
+}
+
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "zumt-verify: %s\n%s", message.c_str(), kUsage);
   return 2;
@@ -45,7 +62,7 @@ int UsageError(const std::string& message) {
 
 int main(int argc, char** argv) {
   const zumt::EditionProfile* edition = &zumt::EditionA();
-  std::string report = "./Errors.txt";
+  std::string report;  // empty: the edition's default
   std::vector<std::string> workbooks;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -53,7 +70,7 @@ int main(int argc, char** argv) {
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
+      PrintHelp();
       return 0;
     } else if (options && (arg == "--edition" || arg.starts_with("--edition="))) {
       std::string_view value;
@@ -95,6 +112,7 @@ int main(int argc, char** argv) {
   }
 
   try {
+    if (report.empty()) report = zumt::ReportPath(edition->ProgramName);
     zumt::VerificationCore core(*edition, report);
     const ArgumentList list(std::move(workbooks));
     bool stopped = false;

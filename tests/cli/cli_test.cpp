@@ -24,14 +24,18 @@ struct Outcome {
   std::string out, err;
 };
 
-// Runs zumt-verify in `cwd` under the C locale.
-Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd) {
-  std::vector<std::string> all = {std::string(ZUMT_BINARY_DIR) + "/zumt-verify"};
+const std::string kBuiltVerifier = std::string(ZUMT_BINARY_DIR) + "/zumt-verify";
+
+// Runs the zumt-verify at `exe` in `cwd` under the C locale, with `extraEnv`.
+Outcome RunVerifier(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd,
+                    const std::vector<std::string>& extraEnv = {}) {
+  std::vector<std::string> all = {exe};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).starts_with("ASAN_OPTIONS=") ||
         std::string_view(*e).starts_with("UBSAN_OPTIONS="))
@@ -64,9 +68,26 @@ Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd) {
 
 std::string Fixture(const std::string& name) { return std::string(ZUMT_FIXTURES_DIR) + "/" + name; }
 
+// Puts the built zumt-verify into `dir`, linked where the file system allows.
+std::string PlaceVerifier(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path exe = dir / "zumt-verify";
+  std::error_code linked;
+  fs::create_hard_link(kBuiltVerifier, exe, linked);
+  if (linked) fs::copy_file(kBuiltVerifier, exe);
+  return exe.string();
+}
+
+// Every test runs its own zumt-verify from a portable folder of its own,
+// "bin", so the default report lies there.
 class CliTest : public ::testing::Test {
  protected:
+  Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd) {
+    return RunVerifier(exe_, args, cwd);
+  }
+
   expect::TempDir dir_{"cli"};
+  std::string exe_ = PlaceVerifier(dir_.path() / "bin");
 };
 
 TEST_F(CliTest, UsageAndItsErrors) {
@@ -96,18 +117,20 @@ TEST_F(CliTest, UsageAndItsErrors) {
       EXPECT_EQ(o.out, "");
     }
   }
+  EXPECT_FALSE(fs::exists(dir_ / "bin/Errors.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "Errors.txt"));
 }
 
 TEST_F(CliTest, UnreadableDocumentsAreUnknownInTheDefaultReport) {
-  { std::ofstream(dir_ / "Errors.txt") << "previous run"; }
+  { std::ofstream(dir_ / "bin/Errors.txt") << "previous run"; }
   fs::create_directory(dir_ / "sub");
   const std::string notWorkbook = Fixture("not_workbook.xls");
   const Outcome o = Verify({"sub/missing.xls", notWorkbook, "--", "-dash.xls"}, dir_.path());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Проверено документов: 3, с ошибками: 0, неизвестных: 3. Отчёт: ./Errors.txt\n");
+  EXPECT_EQ(o.out, "Проверено документов: 3, с ошибками: 0, неизвестных: 3. Отчёт: " +
+                       (dir_ / "bin/Errors.txt") + "\n");
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(ReadReport(dir_ / "Errors.txt"),
+  EXPECT_EQ(ReadReport(dir_ / "bin/Errors.txt"),
             UnknownEntry("sub/missing.xls") + UnknownEntry(notWorkbook) + UnknownEntry("./-dash.xls"));
 }
 
@@ -115,7 +138,36 @@ TEST_F(CliTest, ABareFileNameIsReadFromTheCurrentFolder) {
   fs::copy_file(expect::FixturePath("form_clean.xls"), dir_ / "form_clean.xls");
   const Outcome o = Verify({"form_clean.xls"}, dir_.path());
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(ReadReport(dir_ / "Errors.txt"), RecognisedEntry("./form_clean.xls", expect::CleanFormBody()));
+  EXPECT_EQ(ReadReport(dir_ / "bin/Errors.txt"),
+            RecognisedEntry("./form_clean.xls", expect::CleanFormBody()));
+}
+
+TEST_F(CliTest, OutsideAPortableFolderTheReportGoesToTheStateFolder) {
+  // A folder without the owner's write permission stands for /usr/bin
+  // (the owner's bits decide even for root, who runs CI).
+  const std::string exe = PlaceVerifier(dir_.path() / "system");
+  fs::permissions(dir_ / "system", fs::perms::owner_read | fs::perms::owner_exec);
+  const std::vector<std::string> env = {"XDG_STATE_HOME=" + (dir_ / "state"), "HOME=/nonexistent"};
+
+  const Outcome help = RunVerifier(exe, {"--help"}, dir_.path(), env);
+  EXPECT_TRUE(help.out.ends_with("Отчёт по умолчанию: " + (dir_ / "state/zumt-a/Errors.txt") +
+                                 " (редакция A), " + (dir_ / "state/zumt-b/Errors.txt") + " (редакция B)\n"))
+      << help.out;
+  EXPECT_FALSE(fs::exists(dir_ / "state"));  // the help creates nothing
+
+  const Outcome o = RunVerifier(exe, {"--edition", "B", Fixture("form_clean.xls")}, dir_.path(), env);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadReport(dir_ / "state/zumt-b/Errors.txt"),
+            RecognisedEntry(Fixture("form_clean.xls"), expect::CleanFormBody()));
+  EXPECT_EQ(fs::status(dir_ / "state").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir_ / "state/zumt-b").permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(dir_ / "system/Errors.txt"));
+  fs::permissions(dir_ / "system", fs::perms::owner_all);
+}
+
+TEST_F(CliTest, HelpNamesTheReportBesideAPortableProgram) {
+  const Outcome o = Verify({"--help"}, dir_.path());
+  EXPECT_TRUE(o.out.ends_with("Отчёт по умолчанию: " + (dir_ / "bin/Errors.txt") + "\n")) << o.out;
 }
 
 TEST_F(CliTest, AReportThatCannotBeWrittenEndsTheRun) {
