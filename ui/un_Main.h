@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,8 +51,11 @@ class TfrmMain : public QWidget {
   void btnCleanListClick();
   void CheckListBox1DblClick();
 
-  // The path of the user manual beside the executable.
-  static QString ManualPath();
+  // The user manual of the program in `exeDir`: beside it (a portable
+  // folder), else in the documentation folder of the installation,
+  // <exeDir>/../share/doc/zumt (/usr/share/doc/zumt for /usr/bin); when
+  // neither exists, the path beside it, which the shell then reports missing.
+  static QString ManualPath(const QString& exeDir = QCoreApplication::applicationDirPath());
 
  protected:
   void closeEvent(QCloseEvent* event) override;

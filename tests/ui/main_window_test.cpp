@@ -283,6 +283,22 @@ class MainWindowTest : public QObject {
     QVERIFY(QFile::exists(QString(ZUMT_BINARY_DIR) + "/Руководство пользователя.doc"));
   }
 
+  void theManualIsLookedUpBesideTheProgramThenInTheDocumentationFolder() {
+    QTemporaryDir root;
+    const QString bin = root.path() + "/usr/bin", doc = root.path() + "/usr/share/doc/zumt";
+    const QString name = "/Руководство пользователя.doc";
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(doc));
+    const auto place = [](const QString& path) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    QCOMPARE(TfrmMain::ManualPath(bin), bin + name);  // none: beside, as the shell is to say
+    place(doc + name);
+    QCOMPARE(TfrmMain::ManualPath(bin), doc + name);
+    place(bin + name);
+    QCOMPARE(TfrmMain::ManualPath(bin), bin + name);  // a portable copy comes first
+  }
+
   void verificationOverAnEmptyListShowsTheMessage() {
     Window win(report());
     win.click("btnVerificationData");
