@@ -25,6 +25,7 @@ int main(int argc, char* argv[]) {
   QGuiApplication::setDesktopFileName(QApplication::applicationName());
 
   zumt::TfrmMain frmMain(zumt::BuiltEdition(), zumt::ReportPath(zumt::BuiltEdition().ProgramName));
+  frmMain.OpenDocuments(QApplication::arguments().mid(1));
   QApplication::setWindowIcon(frmMain.windowIcon());
   frmMain.show();
   app.exec();

@@ -219,6 +219,16 @@ void TfrmMain::btnFillFormClick() {
   hooks_.ShellOpen(ToFsPath(OpenDialog1_.FileName()), ShowState::Normal);
 }
 
+void TfrmMain::OpenDocuments(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  QStringList absolute;
+  for (const QString& path : paths) absolute << QFileInfo(path).absoluteFilePath();
+  const int first = CheckListBox1_->count();
+  CheckListBox1_->AddPaths(absolute);
+  for (int row = first; row < CheckListBox1_->count(); ++row) CheckListBox1_->SetChecked(row, true);
+  FilesChosen = true;
+}
+
 QString TfrmMain::ManualPath(const QString& exeDir) {
   const QString beside = exeDir + QLatin1Char('/') + kManualName;
   const QString installed = QDir::cleanPath(exeDir + QStringLiteral("/../share/doc/zumt/") + kManualName);

@@ -51,6 +51,11 @@ class TfrmMain : public QWidget {
   void btnCleanListClick();
   void CheckListBox1DblClick();
 
+  // Workbooks handed to the program when it starts (the desktop's "Open
+  // with" passes them as arguments): appended to the list, marked, with
+  // relative paths made absolute against the current folder.
+  void OpenDocuments(const QStringList& paths);
+
   // The user manual of the program in `exeDir`: beside it (a portable
   // folder), else in the documentation folder of the installation,
   // <exeDir>/../share/doc/zumt (/usr/share/doc/zumt for /usr/bin); when

@@ -283,6 +283,19 @@ class MainWindowTest : public QObject {
     QVERIFY(QFile::exists(QString(ZUMT_BINARY_DIR) + "/Руководство пользователя.doc"));
   }
 
+  void documentsGivenAtStartJoinTheListMarked() {
+    Window win(report());
+    win.w->OpenDocuments({});
+    QCOMPARE(win.w->CheckListBox1().count(), 0);
+    QVERIFY(!win.w->FilesChosen);
+    win.w->OpenDocuments({"/forms/a.xls", "b.ods"});
+    QCOMPARE(win.w->CheckListBox1().count(), 2);
+    QCOMPARE(win.w->CheckListBox1().PathAt(0), QString("/forms/a.xls"));
+    QCOMPARE(win.w->CheckListBox1().PathAt(1), QDir::current().absoluteFilePath("b.ods"));
+    QVERIFY(win.w->CheckListBox1().Checked(0) && win.w->CheckListBox1().Checked(1));
+    QVERIFY(win.w->FilesChosen);
+  }
+
   void theManualIsLookedUpBesideTheProgramThenInTheDocumentationFolder() {
     QTemporaryDir root;
     const QString bin = root.path() + "/usr/bin", doc = root.path() + "/usr/share/doc/zumt";
