@@ -1,6 +1,7 @@
 #include <string_view>
 
 #include "platform/filesystem/short_path.h"
+#include "verification/connection_string.h"
 #include "verification/verification_core.h"
 
 namespace zumt {
@@ -14,8 +15,11 @@ bool VerificationCore::ConnectToForm(const std::string& path) {
     std::string directory;
     if (slash != std::string::npos) directory = slash == 0 ? std::string("/") : path.substr(0, slash);
     FormDir = ShortDirectoryForm(directory);
-    FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) + ";DBQ=" + FormDir + "/" +
-                           FormFileName + ";DefaultDir=" + FormDir + ";";
+    // Linux names may hold ";", "=", "{" and "}": such a path is braced so
+    // that it reaches the workbook whole; an ordinary one is written as is.
+    FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) +
+                           ";DBQ=" + ConnectionAttributeValue(FormDir + "/" + FormFileName) +
+                           ";DefaultDir=" + ConnectionAttributeValue(FormDir) + ";";
     if (connection_->IsOpen()) connection_->Close();
     connection_->SetConnectionString(FormConnectionString);
     connection_->Open();

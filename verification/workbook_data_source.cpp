@@ -1,7 +1,10 @@
 #include "verification/workbook_data_source.h"
 
 #include <cctype>
+#include <optional>
 #include <utility>
+
+#include "verification/connection_string.h"
 
 namespace zumt {
 namespace {
@@ -19,24 +22,6 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   return true;
-}
-
-// Value of one key of a "KEY=value;KEY=value;" connection string (keys
-// case-insensitive, blanks around keys ignored); nothing when absent.
-bool FindKey(const std::string& text, std::string_view key, std::string& value) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(';', start);
-    if (end == std::string::npos) end = text.size();
-    std::string_view pair(text.data() + start, end - start);
-    std::size_t eq = pair.find('=');
-    if (eq != std::string_view::npos && EqualsNoCase(Trim(pair.substr(0, eq)), key)) {
-      value = std::string(pair.substr(eq + 1));
-      return true;
-    }
-    start = end + 1;
-  }
-  return false;
 }
 
 }  // namespace
@@ -63,13 +48,13 @@ void WorkbookConnection::SetConnectionString(const std::string& text) { connecti
 
 void WorkbookConnection::Open() {
   if (IsOpen()) return;
-  std::string dsn, dbq;
-  if (!FindKey(connectionString_, "DSN", dsn) || !EqualsNoCase(Trim(dsn), dataSourceName_))
+  const std::optional<std::string> dsn = ConnectionAttribute(connectionString_, "DSN");
+  if (!dsn || !EqualsNoCase(Trim(*dsn), dataSourceName_))
     throw DataError("Data source name not found and no default driver specified");
-  if (!FindKey(connectionString_, "DBQ", dbq) || dbq.empty())
-    throw DataError("No workbook is named in the connection string (DBQ)");
+  const std::optional<std::string> dbq = ConnectionAttribute(connectionString_, "DBQ");
+  if (!dbq || dbq->empty()) throw DataError("No workbook is named in the connection string (DBQ)");
   try {
-    workbook_ = spreadsheet::Workbook::Open(dbq);
+    workbook_ = spreadsheet::Workbook::Open(*dbq);
   } catch (const spreadsheet::SpreadsheetError& e) {
     throw DataError(e.what());
   }

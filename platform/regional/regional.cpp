@@ -78,21 +78,19 @@ std::string RussianDate(int year, int month, int day) {
 // its flag characters ("-", "_", "0", "^", "#") and E/O modifier dropped.
 struct Piece {
   char conversion = 0;  // 0 for a literal
-  char flag = 0;
   char literal = 0;
 };
 
 void Split(const std::string& format, const std::string& ampmFormat, int depth, std::vector<Piece>& out) {
   for (std::size_t i = 0; i < format.size(); ++i) {
     if (format[i] != '%' || i + 1 >= format.size()) {
-      out.push_back({0, 0, format[i]});
+      out.push_back({0, format[i]});
       continue;
     }
     ++i;
-    char flag = 0;
     while (i < format.size() &&
            (format[i] == '-' || format[i] == '_' || format[i] == '0' || format[i] == '^' || format[i] == '#'))
-      flag = format[i++];
+      ++i;
     while (i < format.size() && format[i] >= '1' && format[i] <= '9') ++i;  // field width
     if (i < format.size() && (format[i] == 'E' || format[i] == 'O')) ++i;
     if (i >= format.size()) break;
@@ -104,9 +102,9 @@ void Split(const std::string& format, const std::string& ampmFormat, int depth, 
     } else if (c == 'r' && depth < 2) {
       Split(ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat, ampmFormat, depth + 1, out);
     } else if (c == '%') {
-      out.push_back({0, 0, '%'});
+      out.push_back({0, '%'});
     } else {
-      out.push_back({c, flag, 0});
+      out.push_back({c, 0});
     }
   }
 }
@@ -135,8 +133,6 @@ TimeLayout ParseTimeLayout(const std::string& timeFormat, const std::string& amp
   }
   if (hour == pieces.size()) return layout;  // no hour at all: keep the defaults
   const Piece& h = pieces[hour];
-  const bool padsByDefault = h.conversion == 'H' || h.conversion == 'I';
-  layout.leadingZero = h.flag == '0' || (padsByDefault && h.flag != '-' && h.flag != '_');
   layout.twelveHour = h.conversion == 'I' || h.conversion == 'l';
   std::string separator;
   for (std::size_t i = hour + 1; i < pieces.size() && pieces[i].conversion == 0; ++i)
@@ -190,7 +186,7 @@ std::string TimeFormats::FormatTime(int hour, int minute, int second) const {
     hour %= 12;
     if (hour == 0) hour = 12;
   }
-  std::string text = time_.leadingZero ? TwoDigits(hour) : std::to_string(hour);
+  std::string text = std::to_string(hour);
   text += time_.separator + TwoDigits(minute) + time_.separator + TwoDigits(second);
   if (designator.empty()) return text;
   return time_.designatorFirst ? designator + " " + text : text + " " + designator;

@@ -11,9 +11,10 @@ namespace zumt::regional {
 // The short date, e.g. "05.03.2009" (ru_RU, C) or "03/05/2009" (en_US).
 std::string FormatDate(int year, int month, int day);
 
-// Hour, two-digit minutes and two-digit seconds joined by the regional time
-// separator; a leading zero on the hour only where the locale writes one; a
-// 12-hour clock with its AM/PM designator where the locale uses one.
+// Hour without a leading zero, two-digit minutes and two-digit seconds
+// joined by the regional time separator; a 12-hour clock with its AM/PM
+// designator, before or after the time, where the locale uses one.
+// "9:05:07" (ru_RU, C), "9:05:07 AM" (en_US).
 std::string FormatTime(int hour, int minute, int second);
 
 // The regional decimal separator ("," in ru_RU and C, "." in en_US).

@@ -9,10 +9,12 @@
 
 namespace zumt::regional {
 
-// How the locale writes a time of day, distilled from its time format.
+// How the locale writes a time of day, distilled from its time format. The
+// hour's padding is not taken from it: reports write the hour without a
+// leading zero in every locale (glibc's ru_RU and en_US formats pad it with
+// %T and %I, the regional convention the reports follow does not).
 struct TimeLayout {
   std::string separator = ":";   // between hour and minutes, minutes and seconds
-  bool leadingZero = false;      // "09" rather than "9"
   bool twelveHour = false;       // hour 1..12 with a designator
   bool designatorFirst = false;  // "AM 9:05:07" rather than "9:05:07 AM"
   std::string am, pm;

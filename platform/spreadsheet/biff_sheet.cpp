@@ -10,89 +10,62 @@ namespace zumt::spreadsheet::biff {
 
 namespace {
 
-// Fills the cells of one area while the sheet's records go by. Every cell
-// record inside the area lies in a used row, so its value is decoded at
-// once and never wasted; the rows grow as far as the cells reach.
-class AreaFiller {
+// Decodes the cell records of one sheet into the cells of one area. Every
+// cell record inside the area lies in a used row, so its value is decoded
+// at once and never wasted; the rows grow as far as the cells reach.
+class BiffCells {
  public:
-  AreaFiller(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits, bool deferText)
+  BiffCells(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits, bool deferText)
       : stream_(stream),
         g_(g),
-        t_(t),
-        a_(t.area),
-        limits_(limits),
-        ncols_(a_.lastCol - a_.firstCol + 1),
-        defer_(deferText) {
-    out_.header.resize(ncols_);
-  }
+        sheetName_(g.sheets[t.area.sheet].name),
+        area_(t.name, CellArea{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol}, limits,
+              deferText) {}
 
-  bool RowInArea(std::uint32_t r) const { return r >= a_.firstRow && r <= a_.lastRow; }
-  bool InArea(std::uint32_t r, std::uint32_t c) const {
-    return RowInArea(r) && c >= a_.firstCol && c <= a_.lastCol;
-  }
-
-  // Notes a non-blank cell record anywhere on the sheet.
-  void Used(std::uint32_t r) {
-    if (static_cast<long>(r) > lastUsed_) lastUsed_ = r;
-  }
-
-  // The cell at (r, c), which must be inside the area, emptied for a new value.
-  Cell& At(std::uint32_t r, std::uint32_t c) {
-    Cell* cell;
-    if (r == a_.firstRow) {
-      cell = &out_.header[c - a_.firstCol];
-    } else {
-      const std::size_t i = r - a_.firstRow - 1;
-      if (i >= out_.rows.size()) Grow(i + 1);
-      cell = &out_.rows[i][c - a_.firstCol];
-    }
-    textBytes_ -= cell->text.size();
-    cell->text.clear();
-    cell->type = CellType::Empty;
-    cell->number = 0;
-    return *cell;
-  }
+  bool RowInArea(std::uint32_t r) const { return area_.RowInArea(r); }
+  bool InArea(std::uint32_t r, std::uint32_t c) const { return area_.InArea(r, c); }
+  void Used(std::uint32_t r) { area_.Used(r); }
 
   void SetNumber(std::uint32_t r, std::uint32_t c, std::uint16_t xf, double v) {
-    Cell& cell = At(r, c);
+    Cell& cell = area_.At(r, c);
     const bool date = xf < g_.xfIsDate.size() && g_.xfIsDate[xf];
     cell.type = date ? CellType::Date : CellType::Number;
     cell.number = date && g_.date1904 ? v + 1462 : v;
   }
 
   void Set(std::uint32_t r, std::uint32_t c, CellType type, double v) {
-    Cell& cell = At(r, c);
+    Cell& cell = area_.At(r, c);
     cell.type = type;
     cell.number = v;
   }
 
   void SetSharedString(std::uint32_t r, std::uint32_t c, std::uint32_t index) {
-    Cell& cell = At(r, c);
+    Cell& cell = area_.At(r, c);
     if (index >= g_.sst.size()) {
       throw SpreadsheetError("shared string index " + std::to_string(index) + " out of range in sheet '" +
-                             g_.sheets[a_.sheet].name + "'");
+                             sheetName_ + "'");
     }
-    if (defer_ && r != a_.firstRow) {
+    if (area_.Defers(r)) {
       cell.type = CellType::PendingText;
       cell.number = index;
       return;
     }
     cell.type = CellType::Text;
     g_.sst.Append(index, cell.text);
-    CountText(cell);
+    area_.CountText(cell);
   }
 
   // LABEL, RSTRING: the string after row, column and XF.
   void SetLabel(std::uint32_t r, std::uint32_t c, Bytes rec) {
-    Cell& cell = At(r, c);
+    Cell& cell = area_.At(r, c);
     cell.type = CellType::Text;
     ReadString(rec, 6, 2, g_.biff, g_.codepage, cell.text);
-    CountText(cell);
+    area_.CountText(cell);
   }
 
   // STRING (the text result of the formula at (r, c)) at stream offset `pos`.
   void SetFormulaString(std::uint32_t r, std::uint32_t c, Bytes rec, std::size_t pos) {
-    Cell& cell = At(r, c);
+    Cell& cell = area_.At(r, c);
     cell.type = CellType::Text;
     if (rec.size() < 2) return;
     const std::size_t cch = U16(&rec[0]);
@@ -103,67 +76,17 @@ class AreaFiller {
     } else {
       Append8Bit(cell.text, &rec[2], std::min(cch, rec.size() - 2), g_.codepage);
     }
-    CountText(cell);
+    area_.CountText(cell);
   }
 
-  // The rows up to the sheet's last used row (an area's rows past the last
-  // cell inside it may still be used by cells beside it).
-  AreaCells Finish() {
-    const long last = std::min<long>(a_.lastRow, lastUsed_);
-    const std::size_t nrows =
-        last > static_cast<long>(a_.firstRow) ? static_cast<std::size_t>(last - a_.firstRow) : 0;
-    if (nrows > out_.rows.size()) Grow(nrows);
-    out_.textBytes = textBytes_;
-    return std::move(out_);
-  }
+  AreaCells Finish() { return area_.Finish(); }
 
  private:
-  void Grow(std::size_t nrows) {
-    if (nrows > limits_.maxCells / ncols_) {
-      throw SpreadsheetError("table " + t_.name + " is too large: " + std::to_string(nrows) + " rows of " +
-                             std::to_string(ncols_) + " columns");
-    }
-    // One allocation per new row (a resize with a prototype row would build
-    // and copy one more).
-    while (out_.rows.size() < nrows) out_.rows.emplace_back(ncols_);
-  }
-
-  void CountText(const Cell& cell) {
-    textBytes_ += cell.text.size();
-    if (textBytes_ > limits_.maxTextBytes) {
-      throw SpreadsheetError("table " + t_.name + " holds too much text for the size of the workbook");
-    }
-  }
-
   Bytes stream_;
   const Globals& g_;
-  const TableName& t_;
-  const Area& a_;
-  const TableLimits& limits_;
-  const std::size_t ncols_;
-  const bool defer_;
-  AreaCells out_;
-  long lastUsed_ = -1;
-  std::size_t textBytes_ = 0;
+  const std::string& sheetName_;
+  AreaFiller area_;
 };
-
-std::string HeaderText(const Cell& c, std::size_t index) {
-  char buf[32];
-  switch (c.type) {
-    case CellType::Text:
-      if (!c.text.empty()) return c.text;
-      break;
-    case CellType::Number:
-    case CellType::Date:
-      std::snprintf(buf, sizeof buf, "%.15g", c.number);
-      return buf;
-    case CellType::Boolean:
-      return c.number != 0 ? "TRUE" : "FALSE";
-    default:
-      break;
-  }
-  return "F" + std::to_string(index + 1);
-}
 
 // The pending texts of one table: shared strings decoded on demand, under
 // the same limit on the table's text as the texts decoded while reading.
@@ -201,7 +124,7 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
     throw SpreadsheetError("no BOF record for sheet '" + sheet.name + "' at offset " +
                            std::to_string(sheet.offset));
   }
-  AreaFiller area(stream, g, t, limits, deferText);
+  BiffCells area(stream, g, t, limits, deferText);
   int depth = 0;              // nested substreams (embedded charts) hold no cells of the sheet
   bool expectString = false;  // a FORMULA with a text result waits for its STRING record
   bool stringInArea = false;
@@ -309,22 +232,9 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
 Table ReadTableFromSheet(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits,
                          const ReadOptions& options) {
   AreaCells cells = ReadAreaCells(stream, g, t, limits, options.deferText);
-  Table table;
-  table.name = t.name;
-  table.columns.reserve(cells.header.size());
-  for (std::size_t i = 0; i < cells.header.size(); ++i)
-    table.columns.push_back(HeaderText(cells.header[i], i));
-  table.rows = std::move(cells.rows);
-  if (!options.deferText) return table;
-
-  table.pending = std::make_shared<SharedStringTexts>(g, t, limits, cells.textBytes);
-  std::vector<std::string> now;
-  for (const std::string& name : options.decodeNow) now.push_back(FoldCase(name));
-  for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (std::find(now.begin(), now.end(), FoldCase(table.columns[i])) == now.end()) continue;
-    for (Row& row : table.rows) table.Resolve(row[i]);
-  }
-  return table;
+  std::shared_ptr<const PendingTexts> pending;
+  if (options.deferText) pending = std::make_shared<SharedStringTexts>(g, t, limits, cells.textBytes);
+  return MakeTable(t.name, std::move(cells), options, std::move(pending));
 }
 
 }  // namespace zumt::spreadsheet::biff

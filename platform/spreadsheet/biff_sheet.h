@@ -5,26 +5,19 @@
 
 #include <cstddef>
 
+#include "platform/spreadsheet/area_filler.h"
 #include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/cell.h"
 
 namespace zumt::spreadsheet::biff {
 
-struct TableLimits {
-  std::size_t maxCells;      // rows x columns of the table
-  std::size_t maxTextBytes;  // UTF-8 bytes of all its texts
-};
+using spreadsheet::AreaCells;
+using spreadsheet::TableLimits;
 
-// The cells of an area: its first row, and the further rows up to the
-// sheet's last row with a non-blank cell, each with one cell per column.
-// With `deferText`, a shared string in a record row is left as a
-// PendingText cell (its index checked, its text not decoded).
-struct AreaCells {
-  Row header;
-  std::vector<Row> rows;
-  std::size_t textBytes = 0;  // of the texts decoded so far
-};
+// The cells of an area (see AreaFiller). With `deferText`, a shared string
+// in a record row is left as a PendingText cell (its index checked, its
+// text not decoded).
 AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits,
                         bool deferText = false);
 

@@ -1,4 +1,4 @@
-// Workbook: the compound file's workbook stream, decrypted when it must be,
+// Workbook: the format told by content; a legacy workbook's stream decrypted when it must be,
 // its globals parsed on opening and a sheet read when a table on it is asked for.
 #include "platform/spreadsheet/workbook.h"
 
@@ -16,6 +16,9 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/spreadsheet/ooxml_workbook.h"
+#include "platform/spreadsheet/opendocument_workbook.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 namespace zumt::spreadsheet {
 
@@ -52,7 +55,9 @@ class BiffWorkbook final : public Workbook {
     throw SpreadsheetError("no table named " + std::string(name));
   }
 
-  int BiffVersion() const override { return globals_.biff; }
+  WorkbookFormat Format() const override {
+    return globals_.biff >= 8 ? WorkbookFormat::Biff8 : WorkbookFormat::Biff5;
+  }
 
  private:
   std::shared_ptr<const void> keep_;
@@ -81,13 +86,40 @@ bool IsBiff5Or8Bof(biff::Bytes b) {
   return biff::U16(&b[0]) == 0x0809 && (version == 0x0500 || version == 0x0600);
 }
 
+// Text of a file's own making quoted in a message: printable ASCII only.
+std::string Printable(std::string_view s) {
+  std::string out;
+  for (char c : s.substr(0, 80)) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return out;
+}
+
+// A zip archive: an OpenDocument package starts with its `mimetype` entry
+// (stored, so that the type can be read at a fixed offset), an Office Open
+// XML package names its main part in `[Content_Types].xml`.
+std::unique_ptr<Workbook> FromZip(biff::Bytes bytes, std::shared_ptr<const void> keep) {
+  ZipArchive zip(bytes);
+  if (!zip.Names().empty() && zip.Names().front() == "mimetype") {
+    const std::string type = zip.SizeOf("mimetype") <= 256 ? zip.Read("mimetype", 256) : std::string();
+    if (type == "application/vnd.oasis.opendocument.spreadsheet" ||
+        type == "application/vnd.oasis.opendocument.spreadsheet-template")
+      return OpenDocumentWorkbook(std::move(keep), std::move(zip));
+    throw SpreadsheetError("unsupported format: OpenDocument file of type '" + Printable(type) +
+                           "', not a spreadsheet");
+  }
+  if (zip.Contains("[Content_Types].xml")) {
+    std::string main = OfficeOpenXmlMainPart(zip);
+    return OfficeOpenXmlWorkbook(std::move(keep), std::move(zip), std::move(main));
+  }
+  throw SpreadsheetError(
+      "unsupported format: a zip archive that is no Office Open XML or OpenDocument workbook");
+}
+
 // Reads the workbook in `bytes`, which `keep` holds alive: a stream stored
 // in consecutive sectors and not encrypted is read where it lies; any other
 // is copied (and decrypted) first.
 std::unique_ptr<Workbook> FromFile(biff::Bytes bytes, std::shared_ptr<const void> keep) {
   if (!HasCompoundSignature(bytes)) {
-    if (bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K')
-      throw SpreadsheetError("unsupported format: newer (zip-based) workbook");
+    if (ZipArchive::LooksLikeZip(bytes)) return FromZip(bytes, std::move(keep));
     if (LooksLikeBareBiff(bytes)) {
       throw SpreadsheetError(IsBiff5Or8Bof(bytes) ? "unsupported format: BIFF stream outside a compound file"
                                                   : "unsupported format: BIFF2-4");

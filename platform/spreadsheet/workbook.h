@@ -11,11 +11,20 @@
 
 namespace zumt::spreadsheet {
 
-// A legacy binary workbook (.xls / .xlt, BIFF5/7 or BIFF8 in a compound file)
-// opened for reading its defined names as tables. Opening parses the
-// workbook globals once; a sheet's cells are read only when a table on that
-// sheet is asked for, and only the cells inside the table's area.
-// All methods throw SpreadsheetError.
+// How a workbook is stored.
+enum class WorkbookFormat {
+  Biff5,          // legacy binary, BIFF5/7 in a compound file (.xls / .xlt)
+  Biff8,          // legacy binary, BIFF8 in a compound file (.xls / .xlt)
+  OfficeOpenXml,  // .xlsx / .xlsm / .xltx / .xltm
+  OpenDocument,   // .ods / .ots
+};
+
+// A workbook opened for reading its defined names as tables. The format is
+// told by the content, never by the file's name: a compound file holds a
+// legacy binary workbook, a zip archive an Office Open XML or OpenDocument
+// one. Opening reads the workbook's globals once; a sheet's cells are read
+// only when a table on that sheet is asked for, and only the cells inside
+// the table's area are kept. All methods throw SpreadsheetError.
 class Workbook {
  public:
   static std::unique_ptr<Workbook> Open(const std::string& path);
@@ -33,7 +42,7 @@ class Workbook {
   // this workbook, which must outlive its use.
   virtual Table ReadTable(std::string_view name, const ReadOptions& options) const = 0;
 
-  virtual int BiffVersion() const = 0;  // 5 (BIFF5/7) or 8
+  virtual WorkbookFormat Format() const = 0;
 };
 
 }  // namespace zumt::spreadsheet

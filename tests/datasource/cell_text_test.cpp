@@ -71,21 +71,15 @@ TEST(CellToText, CasesInTheCLocale) {
   for (const auto& c : cases) EXPECT_EQ(datasource::CellToText(c.cell), c.text) << c.cell.number;
 }
 
-TEST(Regional, FormatsPerLocale) {
+TEST(Regional, DateAndDecimalPerLocale) {
   const struct {
     const char* locale;
-    const char* date;      // 2009-03-05
-    const char* morning;   // 9:05:07
-    const char* evening;   // 21:05:07
-    const char* midnight;  // 0:00:00
+    const char* date;  // 2009-03-05
     const char* decimal;
   } cases[] = {
-      {"C", "05.03.2009", "9:05:07", "21:05:07", "0:00:00", ","},
-      {"POSIX", "05.03.2009", "9:05:07", "21:05:07", "0:00:00", ","},
-      {"C.UTF-8", "05.03.2009", "9:05:07", "21:05:07", "0:00:00", ","},
-      {"xx_NOWHERE.UTF-8", "05.03.2009", "9:05:07", "21:05:07", "0:00:00", ","},
-      {"ru_RU.UTF-8", "05.03.2009", "09:05:07", "21:05:07", "00:00:00", ","},
-      {"en_US.UTF-8", "03/05/2009", "09:05:07 AM", "09:05:07 PM", "12:00:00 AM", "."},
+      {"C", "05.03.2009", ","},           {"POSIX", "05.03.2009", ","},
+      {"C.UTF-8", "05.03.2009", ","},     {"xx_NOWHERE.UTF-8", "05.03.2009", ","},
+      {"ru_RU.UTF-8", "05.03.2009", ","}, {"en_US.UTF-8", "03/05/2009", "."},
   };
   for (const auto& c : cases) {
     const std::string name = c.locale;
@@ -95,11 +89,36 @@ TEST(Regional, FormatsPerLocale) {
     }
     ScopedLocale locale(c.locale);
     EXPECT_EQ(regional::FormatDate(2009, 3, 5), c.date) << c.locale;
-    EXPECT_EQ(regional::FormatTime(9, 5, 7), c.morning) << c.locale;
-    EXPECT_EQ(regional::FormatTime(21, 5, 7), c.evening) << c.locale;
-    EXPECT_EQ(regional::FormatTime(0, 0, 0), c.midnight) << c.locale;
     EXPECT_EQ(regional::DecimalSeparator(), c.decimal) << c.locale;
     EXPECT_EQ(datasource::CellToText(N(2.5)), std::string("2") + c.decimal + "5") << c.locale;
+  }
+}
+
+// The hour never has a leading zero (glibc's ru_RU and en_US formats would
+// give one); the 12-hour clock and the designator's place come from the
+// locale. Date-time cells read as text follow the same rule.
+TEST(Regional, TimeOfDayPerLocale) {
+  const int hours[] = {0, 9, 12, 13, 23};
+  const struct {
+    const char* locale;
+    const char* times[5];  // h:05:07 for each of `hours`
+  } cases[] = {
+      {"C", {"0:05:07", "9:05:07", "12:05:07", "13:05:07", "23:05:07"}},
+      {"ru_RU.UTF-8", {"0:05:07", "9:05:07", "12:05:07", "13:05:07", "23:05:07"}},
+      {"en_US.UTF-8", {"12:05:07 AM", "9:05:07 AM", "12:05:07 PM", "1:05:07 PM", "11:05:07 PM"}},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.locale) != "C" && !LocaleInstalled(c.locale)) {
+      std::printf("locale %s is not installed; skipped\n", c.locale);
+      continue;
+    }
+    ScopedLocale locale(c.locale);
+    for (int i = 0; i < 5; ++i) {
+      EXPECT_EQ(regional::FormatTime(hours[i], 5, 7), c.times[i]) << c.locale << " " << hours[i];
+      const double serial = 39877 + (hours[i] * 3600 + 5 * 60 + 7) / 86400.0;
+      EXPECT_EQ(datasource::CellToText(D(serial)), regional::FormatDate(2009, 3, 5) + " " + c.times[i])
+          << c.locale << " " << hours[i];
+    }
   }
 }
 
@@ -114,7 +133,7 @@ TEST(Regional, LocaleVariablesInOrder) {
     EXPECT_EQ(regional::FormatDate(2009, 3, 5), "03/05/2009");
   }
   ScopedEnv noTime("LC_TIME", nullptr), enLang("LANG", "en_US.UTF-8"), noNumeric("LC_NUMERIC", nullptr);
-  EXPECT_EQ(regional::FormatTime(13, 0, 0), "01:00:00 PM");
+  EXPECT_EQ(regional::FormatTime(13, 0, 0), "1:00:00 PM");
   EXPECT_EQ(regional::DecimalSeparator(), ".");
   ScopedEnv cAll("LC_ALL", "C");
   EXPECT_EQ(regional::FormatTime(13, 0, 0), "13:00:00");
@@ -130,8 +149,8 @@ TEST(Regional, LocaleDataInAnotherCodeSetIsConverted) {
   if (std::system(command.c_str()) != 0) GTEST_SKIP() << "cannot build el_GR.ISO-8859-7 with localedef";
   ScopedEnv path("LOCPATH", dir.c_str());
   ScopedLocale locale("el_GR.ISO-8859-7");
-  EXPECT_EQ(regional::FormatTime(9, 5, 7), "09:05:07 πμ");
-  EXPECT_EQ(regional::FormatTime(21, 5, 7), "09:05:07 μμ");
+  EXPECT_EQ(regional::FormatTime(9, 5, 7), "9:05:07 πμ");
+  EXPECT_EQ(regional::FormatTime(21, 5, 7), "9:05:07 μμ");
   EXPECT_EQ(regional::FormatDate(2009, 3, 5), "05/03/2009");
 }
 
@@ -141,19 +160,18 @@ TEST(Regional, TimeLayoutFromFormat) {
     const char* format;
     const char* ampm;
     const char* separator;
-    bool leadingZero, twelveHour, designatorFirst;
+    bool twelveHour, designatorFirst;
   } cases[] = {
-      {"%H:%M:%S", "", ":", true, false, false},     {"%T", "", ":", true, false, false},
-      {"%k.%M.%S", "", ".", false, false, false},    {"%-H:%M:%S", "", ":", false, false, false},
-      {"%r", "%I:%M:%S %p", ":", true, true, false}, {"%r", "", ":", true, true, false},
-      {"%l:%M:%S %p", "", ":", false, true, false},  {"%p %I:%M:%S", "", ":", true, true, true},
-      {"%Hh%Mm%Ss", "", "h", true, false, false},    {"%OH:%OM", "", ":", true, false, false},
-      {"no hour", "", ":", false, false, false},
+      {"%H:%M:%S", "", ":", false, false},     {"%T", "", ":", false, false},
+      {"%k.%M.%S", "", ".", false, false},     {"%-H:%M:%S", "", ":", false, false},
+      {"%r", "%I:%M:%S %p", ":", true, false}, {"%r", "", ":", true, false},
+      {"%l:%M:%S %p", "", ":", true, false},   {"%p %I:%M:%S", "", ":", true, true},
+      {"%Hh%Mm%Ss", "", "h", false, false},    {"%OH:%OM", "", ":", false, false},
+      {"no hour", "", ":", false, false},
   };
   for (const auto& c : cases) {
     const regional::TimeLayout l = regional::ParseTimeLayout(c.format, c.ampm);
     EXPECT_EQ(l.separator, c.separator) << c.format;
-    EXPECT_EQ(l.leadingZero, c.leadingZero) << c.format;
     EXPECT_EQ(l.twelveHour, c.twelveHour) << c.format;
     EXPECT_EQ(l.designatorFirst, c.designatorFirst) << c.format;
   }

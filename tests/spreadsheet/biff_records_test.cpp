@@ -197,14 +197,14 @@ TEST(Biff5, EightBitTextInTheWorkbookCodePage) {
   EXPECT_EQ(ReadT(Biff5Stream(Rec(0x0042, U16(1251)), text), "Book"),
             "TABLE\tT\nCOL\th\nROW\tT:Привет\xEF\xBF\xBD\n");
   EXPECT_EQ(ReadT(Biff5Stream(Rec(0x0042, U16(1252)), "caf\xE9"), "BOOK"), "TABLE\tT\nCOL\th\nROW\tT:café\n");
-  EXPECT_EQ(Workbook::FromBytes(CompoundFileWith(Biff5Stream({}, "x"), "Book"))->BiffVersion(), 5);
+  EXPECT_EQ(Workbook::FromBytes(CompoundFileWith(Biff5Stream({}, "x"), "Book"))->Format(), WorkbookFormat::Biff5);
 }
 
 TEST(Streams, WorkbookIsPreferredOverBook) {
   const Bytes book = Biff5Stream({}, "biff5");
   const Bytes workbook = WorkbookStream(Globals8(1, 0), {Cat({Label8(0, 0, "h"), Label8(1, 0, "biff8")})});
   const auto wb = Workbook::FromBytes(CompoundFileWithStreams({{"Book", book}, {"WORKBOOK", workbook}}));
-  EXPECT_EQ(wb->BiffVersion(), 8);
+  EXPECT_EQ(wb->Format(), WorkbookFormat::Biff8);
   EXPECT_EQ(Dump(wb->ReadTable("T")), "TABLE\tT\nCOL\th\nROW\tT:biff8\n");
   try {
     Workbook::FromBytes(CompoundFileWith(workbook, "Other"));

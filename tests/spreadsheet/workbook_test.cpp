@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/spreadsheet/biff_test_util.h"
+#include "tests/spreadsheet/zip_builder.h"
 
 namespace zumt::spreadsheet {
 namespace {
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWorkbook,
 // The values the verification depends on, spelled out.
 TEST(Workbook, FormValuesKeepTheirTypes) {
   const auto wb = Workbook::Open(kFixtures + "/form_biff5_1251.xls");
-  EXPECT_EQ(wb->BiffVersion(), 5);
+  EXPECT_EQ(wb->Format(), WorkbookFormat::Biff5);
   const Table data = wb->ReadTable("data_adr");  // names compare case-insensitively
   EXPECT_EQ(data.name, "Data_Adr");
   ASSERT_EQ(data.rows.size(), 5u);
@@ -80,7 +81,7 @@ TEST(Workbook, FormValuesKeepTheirTypes) {
   EXPECT_EQ(data.rows[3][2].text, "ООО «Ромашка»");
 
   const auto numeric = Workbook::Open(kFixtures + "/form_numeric_code.xls");
-  EXPECT_EQ(numeric->BiffVersion(), 8);
+  EXPECT_EQ(numeric->Format(), WorkbookFormat::Biff8);
   const Cell code = numeric->ReadTable("Data_Adr").rows[0][2];
   EXPECT_EQ(code.type, CellType::Number);
   EXPECT_EQ(code.number, 606024);
@@ -130,8 +131,26 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
   } cases[] = {
       {"empty file", {}, "not a compound file"},
       {"text file", ReadBytes(kFixtures + "/not_workbook.xls"), "not a compound file"},
-      {"zip workbook", ReadBytes(kFixtures + "/zip_workbook.xls"),
-       "unsupported format: newer (zip-based) workbook"},
+      {"plain zip archive", testutil::MakeZip({{"readme.txt", "hello"}}),
+       "unsupported format: a zip archive that is no Office Open XML or OpenDocument workbook"},
+      {"OpenDocument text",
+       testutil::MakeZip(
+           {{"mimetype", "application/vnd.oasis.opendocument.text", false}, {"content.xml", "<x/>"}}),
+       "unsupported format: OpenDocument file of type 'application/vnd.oasis.opendocument.text', not a "
+       "spreadsheet"},
+      {"Office Open XML text document",
+       testutil::MakeZip(
+           {{"[Content_Types].xml",
+             "<Types><Override PartName=\"/word/document.xml\" "
+             "ContentType=\"application/vnd.openxmlformats-officedocument.wordprocessingml.document."
+             "main+xml\"/></Types>"}}),
+       "unsupported format: Office Open XML document that is no workbook"},
+      {"binary Office Open XML workbook",
+       testutil::MakeZip(
+           {{"[Content_Types].xml",
+             "<Types><Override PartName=\"/xl/workbook.bin\" "
+             "ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>"}}),
+       "unsupported format: binary Office Open XML workbook (.xlsb)"},
       {"bare BIFF4 stream",
        testutil::Cat(
            {testutil::Rec(0x0409, testutil::Cat({testutil::U16(0), testutil::U16(0x10), testutil::U16(0)})),
@@ -152,6 +171,8 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
     }
   }
   EXPECT_EQ(OpenAndReadAll(valid), "read");
+  // A workbook is told by its content, not by its name.
+  EXPECT_EQ(OpenAndReadAll(ReadBytes(kFixtures + "/zip_workbook.xls")), "read");
   EXPECT_EQ(OpenAndReadAll(ReadBytes(kFixtures + "/form_encrypted.xls")), "read");
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "verification/connection_string.h"
 #include "verification/data_access.h"
 
 namespace zumt::fake {
@@ -34,8 +35,7 @@ class FakeConnection : public Connection {
   void SetConnectionString(const std::string& text) override { text_ = text; }
   const std::string& ConnectionString() const override { return text_; }
   void Open() override {
-    const std::size_t dbq = text_.find("DBQ=");
-    std::string path = dbq == std::string::npos ? "" : text_.substr(dbq + 4, text_.find(';', dbq) - dbq - 4);
+    const std::string path = ConnectionAttribute(text_, "DBQ").value_or("");
     const std::string name = path.substr(path.rfind('/') + 1);
     auto it = library_.find(name);
     if (it == library_.end()) throw DataError("cannot open '" + name + "'");

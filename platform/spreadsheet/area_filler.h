@@ -1,0 +1,93 @@
+// AreaFiller: the cells of one table's area gathered while a sheet's cells go by, and the Table made of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/spreadsheet/cell.h"
+
+namespace zumt::spreadsheet {
+
+// A rectangle of cells (0-based, inclusive).
+struct CellArea {
+  std::uint32_t firstRow = 0, lastRow = 0;
+  std::uint32_t firstCol = 0, lastCol = 0;
+};
+
+// Bounds on one table, set by each reader from the size of what it reads:
+// a table may hold far more cells than the file has bytes (empty cells cost
+// nothing in a file), but not without bound.
+struct TableLimits {
+  std::size_t maxCells;      // rows x columns of the table
+  std::size_t maxTextBytes;  // UTF-8 bytes of all its texts
+};
+
+// The cells of an area: its first row, and the further rows up to the
+// sheet's last row with a non-blank cell, each with one cell per column.
+struct AreaCells {
+  Row header;
+  std::vector<Row> rows;
+  std::size_t textBytes = 0;  // of the texts decoded so far
+};
+
+// Every reader fills an area the same way, so that all formats give the
+// same table for the same form: a cell that holds a value (a number, a
+// text even if empty, a boolean, an error; a formula's cached result) is
+// "used" wherever it lies on the sheet, and the table's records run from
+// the area's second row to its last row or the sheet's last used row,
+// whichever comes first. Cells only formatted are not used.
+class AreaFiller {
+ public:
+  AreaFiller(std::string_view table, const CellArea& area, const TableLimits& limits, bool deferText);
+
+  const CellArea& Area() const { return a_; }
+  bool RowInArea(std::uint32_t r) const { return r >= a_.firstRow && r <= a_.lastRow; }
+  bool InArea(std::uint32_t r, std::uint32_t c) const {
+    return RowInArea(r) && c >= a_.firstCol && c <= a_.lastCol;
+  }
+  // Whether a text at row r may be left pending: texts of record rows of a
+  // table read with deferred texts; the header's are always decoded.
+  bool Defers(std::uint32_t r) const { return defer_ && r != a_.firstRow; }
+
+  // Notes a used cell anywhere on the sheet.
+  void Used(std::uint32_t r) {
+    if (static_cast<long>(r) > lastUsed_) lastUsed_ = r;
+  }
+  // The last row noted by Used, -1 when none.
+  long LastUsed() const { return lastUsed_; }
+
+  // The cell at (r, c), which must be inside the area, emptied for a new value.
+  Cell& At(std::uint32_t r, std::uint32_t c);
+  // Counts a cell's text (once set) against the table's limit.
+  void CountText(const Cell& cell);
+  std::size_t TextBytes() const { return textBytes_; }
+
+  // The rows up to the sheet's last used row (an area's rows past the last
+  // cell inside it may still be used by cells beside it).
+  AreaCells Finish();
+
+ private:
+  void Grow(std::size_t nrows);
+
+  std::string table_;
+  const CellArea a_;
+  const TableLimits limits_;
+  const std::size_t ncols_;
+  const bool defer_;
+  AreaCells out_;
+  long lastUsed_ = -1;
+  std::size_t textBytes_ = 0;
+};
+
+// The table made of an area's cells: the first row gives the column names
+// (an empty header cell becomes "F<n>"), the further rows are records.
+// With options.deferText, `pending` decodes the texts left pending, and the
+// columns that options.decodeNow names are decoded at once.
+Table MakeTable(std::string name, AreaCells cells, const ReadOptions& options,
+                std::shared_ptr<const PendingTexts> pending);
+
+}  // namespace zumt::spreadsheet

@@ -1,0 +1,61 @@
+// SharedStrings: the <si> items of the shared strings part streamed and decoded.
+#include "platform/spreadsheet/ooxml_shared_strings.h"
+
+#include "platform/spreadsheet/ooxml_rich_text.h"
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xml_stream.h"
+
+namespace zumt::spreadsheet::ooxml {
+
+namespace {
+
+class Items final : public XmlHandler {
+ public:
+  Items(std::string& text, std::vector<std::size_t>& ends, std::size_t limit)
+      : text_(text), ends_(ends), limit_(limit) {}
+
+  void StartElement(const XmlName& name, const XmlAttributes&) override {
+    if (depth_ > 0) {
+      ++depth_;
+      item_.Start(name.local);
+    } else if (name.local == "si") {
+      depth_ = 1;
+    }
+  }
+  void EndElement(const XmlName& name) override {
+    if (depth_ == 0) return;
+    if (--depth_ > 0) {
+      item_.End(name.local);
+      return;
+    }
+    text_ += item_.Take();
+    if (text_.size() > limit_)
+      throw SpreadsheetError("the shared strings hold too much text for the workbook");
+    ends_.push_back(text_.size());
+  }
+  void Text(std::string_view text) override {
+    if (depth_ == 0) return;
+    item_.Text(text);
+    if (item_.RawSize() > limit_)
+      throw SpreadsheetError("the shared strings hold too much text for the workbook");
+  }
+
+ private:
+  std::string& text_;
+  std::vector<std::size_t>& ends_;
+  const std::size_t limit_;
+  RichText item_;
+  int depth_ = 0;  // inside an <si>
+};
+
+}  // namespace
+
+SharedStrings::SharedStrings(const ZipArchive& zip, std::string_view name, std::size_t partLimit,
+                             std::size_t textLimit) {
+  Items items(text_, ends_, textLimit);
+  XmlStream::ParseEntry(zip, name, partLimit, items);
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
+}  // namespace zumt::spreadsheet::ooxml

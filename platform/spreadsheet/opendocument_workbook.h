@@ -1,0 +1,16 @@
+// OpenDocumentWorkbook: opens an OpenDocument spreadsheet (.ods / .ots) held in a zip archive.
+#pragma once
+
+#include <memory>
+
+#include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/zip_archive.h"
+
+namespace zumt::spreadsheet {
+
+// The workbook in `zip`, whose first entry `mimetype` names an OpenDocument
+// spreadsheet or spreadsheet template. `keep` holds alive the bytes that
+// `zip` reads. Throws SpreadsheetError.
+std::unique_ptr<Workbook> OpenDocumentWorkbook(std::shared_ptr<const void> keep, ZipArchive zip);
+
+}  // namespace zumt::spreadsheet

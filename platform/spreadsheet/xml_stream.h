@@ -1,0 +1,90 @@
+// XmlStream: the XML parts of zip-based workbooks parsed as a stream of events with expat, DTDs refused.
+#pragma once
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <string_view>
+
+namespace zumt::spreadsheet {
+
+class ZipArchive;
+
+// An element's or attribute's name with its namespace resolved: `ns` is the
+// namespace URI (empty for none), `local` the name without its prefix.
+struct XmlName {
+  std::string_view ns;
+  std::string_view local;
+  bool Is(std::string_view n, std::string_view l) const { return local == l && ns == n; }
+};
+
+// The attributes of one start tag, valid during the StartElement call.
+class XmlAttributes {
+ public:
+  explicit XmlAttributes(const char** atts) : atts_(atts) {}
+  // The value of the attribute with this local name and namespace (attributes
+  // without a prefix have no namespace), or nullptr when it is absent.
+  const char* Get(std::string_view local, std::string_view ns = {}) const;
+  // The value of the first attribute with this local name, whatever its namespace.
+  const char* GetAny(std::string_view local) const;
+
+ private:
+  const char** atts_;
+};
+
+// Receives the events of a document in order. `Text` may be called several
+// times for one run of character data (entity and character references
+// already replaced); whitespace between elements arrives as text too.
+class XmlHandler {
+ public:
+  virtual ~XmlHandler() = default;
+  virtual void StartElement(const XmlName& name, const XmlAttributes& attributes) = 0;
+  virtual void EndElement(const XmlName& name) = 0;
+  virtual void Text(std::string_view text) = 0;
+  // True once the handler has seen all it needs: the parse stops after the
+  // current event, and the rest of the document is neither read nor checked.
+  virtual bool Done() const { return false; }
+};
+
+// A namespace-aware, non-validating parser fed piece by piece. It never
+// reads a DTD: a document type declaration is an error, so no entity of
+// the document's own can be declared (the "billion laughs" and external
+// entity attacks need one), and only the five predefined entities and
+// character references are expanded. Elements nest at most kMaxDepth deep.
+// An exception thrown by the handler stops the parse and is rethrown by
+// Feed or Finish; any fault of the document throws SpreadsheetError naming
+// `part` and the line.
+class XmlStream {
+ public:
+  static constexpr int kMaxDepth = 256;
+
+  XmlStream(std::string part, XmlHandler& handler);
+  ~XmlStream();
+  XmlStream(const XmlStream&) = delete;
+  XmlStream& operator=(const XmlStream&) = delete;
+
+  // Parses the next piece of the document. False once the handler is
+  // done, when no more pieces are wanted.
+  bool Feed(std::string_view piece);
+  // Ends the document: throws when it is incomplete (unless the handler is done).
+  void Finish();
+
+  // Parses the zip entry `name` of `zip` (at most `limit` bytes inflated)
+  // with `handler`; inflating ends early when the handler is done.
+  static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
+                         XmlHandler& handler);
+
+ private:
+  struct Callbacks;
+  void Fault(const std::string& what);
+  void Check(int status);
+
+  std::string part_;
+  XmlHandler& handler_;
+  void* parser_;  // XML_Parser
+  int depth_ = 0;
+  bool stopped_ = false;
+  std::exception_ptr error_;
+};
+
+}  // namespace zumt::spreadsheet

@@ -1,0 +1,128 @@
+// XmlStream: events in document order with namespaces resolved; DTDs, bombs and deep nesting refused.
+#include "platform/spreadsheet/xml_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/zip_archive.h"
+#include "tests/spreadsheet/zip_builder.h"
+
+namespace zumt::spreadsheet {
+namespace {
+
+// Writes every event as one line: "<ns|local a=v>", "</local>", "'text'".
+class Recorder final : public XmlHandler {
+ public:
+  void StartElement(const XmlName& name, const XmlAttributes& attributes) override {
+    FlushText();
+    log += "<" + std::string(name.ns) + "|" + std::string(name.local);
+    if (const char* r = attributes.Get("r")) log += " r=" + std::string(r);
+    if (const char* id = attributes.Get("id", "urn:rel")) log += " rel:id=" + std::string(id);
+    log += ">\n";
+    if (stopAt == name.local) done = true;
+  }
+  void EndElement(const XmlName& name) override {
+    FlushText();
+    log += "</" + std::string(name.local) + ">\n";
+  }
+  void Text(std::string_view text) override { text_ += text; }
+  bool Done() const override { return done; }
+  void FlushText() {
+    if (text_.find_first_not_of(" \n") != std::string::npos) log += "'" + text_ + "'\n";
+    text_.clear();
+  }
+
+  std::string log;
+  std::string stopAt;
+  bool done = false;
+
+ private:
+  std::string text_;
+};
+
+std::string Parse(const std::string& xml, std::size_t pieceSize, const std::string& stopAt = "") {
+  Recorder r;
+  r.stopAt = stopAt;
+  XmlStream stream("test.xml", r);
+  for (std::size_t i = 0; i < xml.size(); i += pieceSize) {
+    if (!stream.Feed(std::string_view(xml).substr(i, pieceSize))) break;
+  }
+  stream.Finish();
+  r.FlushText();
+  return r.log;
+}
+
+TEST(XmlStream, EventsWithNamespacesInAnyPieces) {
+  const std::string xml =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<x:sheet xmlns:x=\"urn:main\" xmlns:rel=\"urn:rel\"><x:c r=\"A1\" rel:id=\"rId1\">a &amp; &#x416;"
+      "<![CDATA[<b>]]></x:c><plain/></x:sheet>";
+  const std::string expected =
+      "<urn:main|sheet>\n<urn:main|c r=A1 rel:id=rId1>\n'a & Ж<b>'\n</c>\n<|plain>\n</plain>\n</sheet>\n";
+  for (std::size_t piece : {std::size_t{1}, std::size_t{7}, xml.size()})
+    EXPECT_EQ(Parse(xml, piece), expected);
+  // A handler that has seen enough stops the parse; the rest is not checked.
+  EXPECT_EQ(Parse("<a><b/><c>broken & </a>", 3, "b"), "<|a>\n<|b>\n");
+}
+
+TEST(XmlStream, HostileDocumentsAreRefused) {
+  const std::string bomb =
+      "<?xml version=\"1.0\"?><!DOCTYPE lolz [<!ENTITY lol \"lol\"><!ENTITY lol2 "
+      "\"&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;&lol;\">]><lolz>&lol2;</lolz>";
+  const std::string external =
+      "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>";
+  std::string deep;
+  for (int i = 0; i < XmlStream::kMaxDepth + 1; ++i) deep += "<a>";
+  const struct {
+    const char* what;
+    std::string xml;
+    const char* message;
+  } cases[] = {
+      {"entity expansion bomb", bomb, "document type declarations are not allowed"},
+      {"external entity", external, "document type declarations are not allowed"},
+      {"undeclared entity", "<x>&lol;</x>", "undefined entity"},
+      {"deep nesting", deep, "nested more than 256 deep"},
+      {"unclosed element", "<x><y></x>", "mismatched tag"},
+      {"truncated", "<x><y>", "no element found"},
+      {"unbound prefix", "<p:x/>", "unbound prefix"},
+      {"not XML", "PK\x03\x04", "not well-formed"},
+  };
+  for (const auto& c : cases) {
+    try {
+      Parse(c.xml, 5);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const SpreadsheetError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
+      EXPECT_EQ(message.rfind("XML part test.xml, line ", 0), 0u) << message;
+    }
+  }
+}
+
+// A handler's exception crosses expat unharmed and stops the parse.
+TEST(XmlStream, HandlerErrorsPassThrough) {
+  class Thrower final : public XmlHandler {
+   public:
+    void StartElement(const XmlName& name, const XmlAttributes&) override {
+      if (name.local == "bad") throw SpreadsheetError("bad cell");
+      ++seen;
+    }
+    void EndElement(const XmlName&) override {}
+    void Text(std::string_view) override {}
+    int seen = 0;
+  } thrower;
+  const auto zip = testutil::MakeZip({{"s.xml", "<a><b/><bad/><c/><c/></a>"}});
+  const ZipArchive archive(zip);
+  try {
+    XmlStream::ParseEntry(archive, "s.xml", 1000, thrower);
+    ADD_FAILURE() << "no error";
+  } catch (const SpreadsheetError& e) {
+    EXPECT_STREQ(e.what(), "bad cell");
+  }
+  EXPECT_EQ(thrower.seen, 2);
+}
+
+}  // namespace
+}  // namespace zumt::spreadsheet
