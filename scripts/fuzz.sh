@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZUMT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target workbook_fuzz sql_fuzz -j "$(nproc)"
-mkdir -p build-fuzz/artifacts build-fuzz/corpus-workbook_fuzz build-fuzz/corpus-sql_fuzz
+cmake --build build-fuzz --target workbook_fuzz ods_fuzz sql_fuzz -j "$(nproc)"
+mkdir -p build-fuzz/artifacts build-fuzz/corpus-workbook_fuzz build-fuzz/corpus-ods_fuzz build-fuzz/corpus-sql_fuzz
 
 run() {
   local target=$1; shift
@@ -20,6 +20,7 @@ run() {
   # libFuzzer's exit status is lost in the pipe: an artifact means a fault.
 }
 run workbook_fuzz tests/fixtures tests/fuzz/regressions
+run ods_fuzz tests/fuzz/seeds/ods
 run sql_fuzz tests/fuzz/seeds/sql
 if compgen -G "build-fuzz/artifacts/*" >/dev/null; then
   echo "fuzzing found faults:"; ls -l build-fuzz/artifacts/

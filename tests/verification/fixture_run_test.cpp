@@ -72,5 +72,47 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
   EXPECT_EQ(ReadReport(report()), first);
 }
 
+// A form saved in a newer format gives the report that its legacy twin
+// gives, paths aside, in either edition; a run that an error ends (no
+// T_Check) ends alike.
+TEST_F(FixtureRunTest, NewerFormatsReportAsTheirLegacyTwins) {
+  const std::pair<const char*, const char*> twins[] = {
+      {"form_failed.ods", "form_failed.xls"},
+      {"form_template.ots", "form_template.xlt"},
+      {"form_clean.ods", "form_clean.xls"},
+      {"form_captions.ods", "form_captions.xls"},
+      {"form_unknown_code.ods", "form_unknown_code.xls"},
+      {"form_numeric_code.ods", "form_numeric_code.xls"},
+      {"form_no_data_adr.ods", "form_no_data_adr.xls"},
+      {"form_no_t_check.ods", "form_no_t_check.xls"},
+      {"form_b_only.ods", "form_b_only.xls"},
+      {"big_sst.ods", "big_sst.xls"},
+  };
+  for (const EditionProfile& edition : {EditionA(), EditionB()}) {
+    auto run = [&](const std::string& path) {
+      VerificationCore core(edition, report());
+      std::string message;
+      try {
+        RunVerification(core, Paths({path}), services_);
+      } catch (const std::exception& e) {
+        message = e.what();
+      }
+      return std::make_pair(ReadReport(report()), message);
+    };
+    for (const auto& [modern, legacy] : twins) {
+      SCOPED_TRACE(modern);
+      const std::string modernPath = FixturePath(modern), legacyPath = FixturePath(legacy);
+      auto [want, wantMessage] = run(legacyPath);
+      const std::string from = Cp1251(legacyPath), to = Cp1251(modernPath);
+      for (std::size_t at = want.find(from); at != std::string::npos; at = want.find(from, at + to.size()))
+        want.replace(at, from.size(), to);
+      const auto [got, gotMessage] = run(modernPath);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(gotMessage, wantMessage);
+      EXPECT_NE(got.find(to), std::string::npos);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zumt
