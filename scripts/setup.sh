@@ -7,16 +7,16 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   nettle-dev zlib1g-dev libexpat1-dev
-  python3-xlrd python3-msoffcrypto-tool
+  python3-xlrd python3-msoffcrypto-tool python3-openpyxl
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2
   xdg-utils xvfb xauth
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
-# `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: openpyxl and
-# Gnumeric make its corpus, Node.js and npm run the SheetJS side.
+# `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: Gnumeric
+# makes its corpus (with openpyxl), Node.js and npm run the SheetJS side.
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(python3-openpyxl gnumeric)
+  packages+=(gnumeric)
   # A machine that already has Node.js with npm (from another source than
   # Debian, whose nodejs then conflicts with Debian's npm) keeps its own.
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "verification/fixture_entries.h"
 #include "verification/verification_run.h"
 
@@ -70,6 +72,47 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
   // The report is released: a new run writes it again.
   RunVerification(core, Paths({list[0]}), services_);
   EXPECT_EQ(ReadReport(report()), first);
+}
+
+// The report a run over one document writes (and the error that ends the
+// run, if one does), with the document's path written as `shownAs`.
+std::string ReportOf(const EditionProfile& edition, const std::string& path, const std::string& shownAs,
+                     const std::string& report, RunServices& services) {
+  std::string out;
+  {
+    VerificationCore core(edition, report);
+    try {
+      RunVerification(core, Paths({path}), services);
+    } catch (const std::exception& e) {
+      out = std::string("run ended: ") + e.what() + "\n";
+    }
+  }
+  out += ReadReport(report);
+  std::filesystem::remove(report);
+  for (std::size_t at = out.find(path); at != std::string::npos; at = out.find(path, at + shownAs.size()))
+    out.replace(at, path.size(), shownAs);
+  return out;
+}
+
+// A form saved in another format is verified as its legacy twin: the same
+// report, paths aside, in both editions.
+TEST_F(FixtureRunTest, EveryFormatReportsAsTheLegacyTwin) {
+  const char* const legacy[] = {"form_failed.xls",       "form_clean.xls",        "form_captions.xls",
+                                "form_unknown_code.xls", "form_numeric_code.xls", "form_no_data_adr.xls",
+                                "form_no_t_check.xls",   "form_template.xlt",     "form_gnumeric.xls",
+                                "form_biff5_1251.xls",   "form_b_only.xls"};
+  const char* const twins[] = {".xlsx", ".xltx", ".gnumeric.xlsx"};
+  for (const EditionProfile* edition : {&EditionA(), &EditionB()}) {
+    for (const char* file : legacy) {
+      const std::string path = FixturePath(file);
+      const std::string want = ReportOf(*edition, path, path, report(), services_);
+      EXPECT_NE(want, "") << file;
+      const std::string base = path.substr(0, path.rfind('.'));
+      for (const char* suffix : twins) {
+        EXPECT_EQ(ReportOf(*edition, base + suffix, path, report(), services_), want) << base + suffix;
+      }
+    }
+  }
 }
 
 }  // namespace
