@@ -18,9 +18,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -104,8 +104,10 @@ void PrintTimes(const char* key, const std::vector<double>& times) {
 
 // One document of a run, step by step as the run takes it: connect,
 // identify (form code query and the edition's list), write the entry (the
-// captions and failed-checks queries), close. Returns the form code.
-std::string VerifyOne(zumt::VerificationCore& core, const std::string& path, bool firstEntry) {
+// captions and failed-checks queries, the entry's outcome collected as the
+// run collects it), close. Returns the form code.
+std::string VerifyOne(zumt::VerificationCore& core, const std::string& path, bool firstEntry,
+                      zumt::EntryOutcome& outcome) {
   core.CurrentFile = path;
   std::string code;
   try {
@@ -117,7 +119,7 @@ std::string VerifyOne(zumt::VerificationCore& core, const std::string& path, boo
   } catch (...) {
     code.clear();
   }
-  core.Verification(firstEntry, code);
+  core.Verification(firstEntry, code, &outcome);
   core.FormConnection().Close();
   return code;
 }
@@ -129,11 +131,12 @@ int Measure(int repeats, const std::string& path) {
   // The first entry of a run empties the report; the measured ones append,
   // as every later document of a run does (emptying a report that was just
   // written costs the file system milliseconds, once per run).
-  std::string code = VerifyOne(core, path, true);
+  zumt::EntryOutcome outcome;
+  std::string code = VerifyOne(core, path, true, outcome);
   for (int i = 0; i < repeats; ++i) {
     const double c0 = CpuSeconds();
     const auto t0 = Clock::now();
-    code = VerifyOne(core, path, false);
+    code = VerifyOne(core, path, false, outcome);
     job.push_back(Seconds(t0));
     cpu.push_back(CpuSeconds() - c0);
   }
@@ -167,8 +170,8 @@ int Measure(int repeats, const std::string& path) {
   PrintTimes("read_bytes", read);
   std::printf(", ");
   PrintTimes("read_cold", cold);
-  std::printf(", \"peak_kib\": %ld, \"code\": \"%s\", \"failed_checks\": %d, \"report_bytes\": %ju}\n", peak,
-              code.c_str(), core.LastFailedChecks, static_cast<std::uintmax_t>(reportSize));
+  std::printf(", \"peak_kib\": %ld, \"code\": \"%s\", \"failed_checks\": %zu, \"report_bytes\": %ju}\n", peak,
+              code.c_str(), outcome.failedChecks.size(), static_cast<std::uintmax_t>(reportSize));
   return code > std::string("0") ? 0 : 1;
 }
 
@@ -208,8 +211,7 @@ int main(int argc, char** argv) {
       if (mode == "measure") return Measure(repeats, argv[3]);
       return Many(repeats, std::vector<std::string>(argv + 3, argv + argc));
     }
-    std::fprintf(stderr,
-                 "usage: zumt-bench measure REPEATS WORKBOOK | many REPEATS WORKBOOK... | idle\n");
+    std::fprintf(stderr, "usage: zumt-bench measure REPEATS WORKBOOK | many REPEATS WORKBOOK... | idle\n");
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zumt-bench: %s\n", e.what());

@@ -1,13 +1,25 @@
 // zumt-verify: the verification run without a window. Every WORKBOOK is a
 // checked entry of the document list, in the order given; the report goes
 // to --report FILE (default ./Errors.txt) and nothing is handed to the shell.
+// A FOLDER stands for the workbooks of its tree; --json adds the outcome as
+// JSON, and on a terminal a progress line (and with --verbose verdicts)
+// shows how the run goes.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cli/folder_walk.h"
+#include "cli/json_report.h"
+#include "cli/progress.h"
 #include "editions/edition_profile.h"
 #include "verification/verification_core.h"
 #include "verification/verification_run.h"
@@ -15,14 +27,23 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] КНИГА...\n"
+    "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] [--json ФАЙЛ] [--verbose] КНИГА|ПАПКА...\n"
     "Проверяет каждую книгу (.xls, .xlt) по её контрольным соотношениям и записывает\n"
     "отчёт в ФАЙЛ (по умолчанию ./Errors.txt, кодировка Windows-1251).\n"
     "  --edition A|B   редакция программы (по умолчанию A)\n"
     "  --report ФАЙЛ   путь отчёта\n"
     "  --help          эта справка\n"
-    "Код завершения: 0 - ошибок нет, 1 - есть ошибки в документах или неизвестные\n"
-    "документы, 2 - ошибка запуска или проверки.\n";
+    "  --json ФАЙЛ     кроме отчёта, итог проверки в JSON (UTF-8) в ФАЙЛ; \"-\" - на\n"
+    "                  стандартный вывод (тогда итоговая строка идёт в поток ошибок)\n"
+    "  --verbose, -v   на терминале: строка с итогом по каждому документу\n"
+    "ПАПКА просматривается со всеми вложенными папками: проверяется каждый файл\n"
+    ".xls .xlt .xlsx .xlsm .xltx .xltm .ods .ots (регистр букв не важен), по порядку\n"
+    "путей; символические ссылки на папки не просматриваются. КНИГА, названная явно,\n"
+    "проверяется при любом расширении. Когда поток ошибок - терминал, в нём видно,\n"
+    "сколько документов проверено.\n"
+    "Код завершения: 0 - ошибок нет, 1 - есть ошибки в документах, неизвестные\n"
+    "документы или папки, которые не удалось прочитать, 2 - ошибка запуска или\n"
+    "проверки.\n";
 
 // Every workbook of the command line, each one checked.
 class ArgumentList : public zumt::DocumentList {
@@ -41,12 +62,55 @@ int UsageError(const std::string& message) {
   return 2;
 }
 
+// The workbooks that the command line's arguments name: a folder stands for
+// the workbooks of its tree, anything else is taken as it is. False when a
+// folder of a tree could not be read (each is reported on standard error).
+bool ExpandArguments(const std::vector<std::string>& arguments, std::vector<std::string>& workbooks) {
+  bool allRead = true;
+  for (const std::string& arg : arguments) {
+    struct stat st {};
+    if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      zumt::cli::CollectWorkbooks(arg, workbooks, [&allRead](const std::string& folder, int error) {
+        std::fprintf(stderr, "zumt-verify: не удалось прочитать папку %s: %s\n", folder.c_str(),
+                     std::strerror(error));
+        allRead = false;
+      });
+    } else if (arg.find('/') == std::string::npos) {
+      // A bare file name has no directory part, from which the form's
+      // connection takes the folder: name the current one.
+      workbooks.push_back("./" + arg);
+    } else {
+      workbooks.push_back(arg);
+    }
+  }
+  return allRead;
+}
+
+// Writes all of `bytes` to `fd`; false with errno set when a write fails.
+bool WriteAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) {
+      errno = EIO;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const zumt::EditionProfile* edition = &zumt::EditionA();
+  std::string editionName = "A";
   std::string report = "./Errors.txt";
-  std::vector<std::string> workbooks;
+  std::string json;  // empty: no JSON
+  bool verbose = false;
+  std::vector<std::string> arguments;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -65,8 +129,10 @@ int main(int argc, char** argv) {
       }
       if (value == "A" || value == "a") {
         edition = &zumt::EditionA();
+        editionName = "A";
       } else if (value == "B" || value == "b") {
         edition = &zumt::EditionB();
+        editionName = "B";
       } else {
         return UsageError("неизвестная редакция \"" + std::string(value) + "\" (нужна A или B)");
       }
@@ -78,44 +144,100 @@ int main(int argc, char** argv) {
         report = std::string(arg.substr(9));
       }
       if (report.empty()) return UsageError("пустой путь отчёта");
+    } else if (options && (arg == "--json" || arg.starts_with("--json="))) {
+      if (arg == "--json") {
+        if (++i == argc) return UsageError("после --json нужен путь файла JSON или \"-\"");
+        json = argv[i];
+      } else {
+        json = std::string(arg.substr(7));
+      }
+      if (json.empty()) return UsageError("пустой путь файла JSON");
+    } else if (options && (arg == "--verbose" || arg == "-v")) {
+      verbose = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
       return UsageError("неизвестный параметр \"" + std::string(arg) + "\"");
-    } else if (arg.find('/') == std::string_view::npos) {
-      // A bare file name has no directory part, from which the form's
-      // connection takes the folder: name the current one.
-      workbooks.push_back("./" + std::string(arg));
     } else {
-      workbooks.emplace_back(arg);
+      arguments.emplace_back(arg);
     }
   }
 
+  // The JSON file is opened before the run, so that a path that cannot be
+  // written stops a long run before it starts.
+  int jsonFd = -1;
+  if (json == "-") {
+    jsonFd = STDOUT_FILENO;
+  } else if (!json.empty()) {
+    jsonFd = ::open(json.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    if (jsonFd < 0) {
+      std::fprintf(stderr, "zumt-verify: не удалось открыть файл JSON %s: %s\n", json.c_str(),
+                   std::strerror(errno));
+      return 2;
+    }
+  }
+  // With the JSON on standard output, the summary line goes to standard error.
+  std::FILE* summaryStream = jsonFd == STDOUT_FILENO ? stderr : stdout;
+
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<std::string> workbooks;
+  const bool foldersRead = ExpandArguments(arguments, workbooks);
+  zumt::cli::JsonReport outcome(editionName, report);
+  // Writes the JSON (when asked for); false when it could not be written.
+  auto finishJson = [&]() {
+    if (jsonFd < 0) return true;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const bool written = WriteAll(jsonFd, outcome.Render(seconds));
+    const int error = errno;
+    const bool closed = jsonFd == STDOUT_FILENO || ::close(jsonFd) == 0;
+    if (written && closed) return true;
+    std::fprintf(stderr, "zumt-verify: не удалось записать файл JSON %s: %s\n", json.c_str(),
+                 std::strerror(written ? errno : error));
+    return false;
+  };
+
   if (workbooks.empty()) {
     std::fprintf(stderr, "%s\n", zumt::kChooseDocumentMessage);
+    finishJson();
     return 2;
   }
 
+  zumt::cli::Progress progress(STDERR_FILENO, workbooks.size(), verbose);
   try {
     zumt::VerificationCore core(*edition, report);
     const ArgumentList list(std::move(workbooks));
     bool stopped = false;
+    std::size_t checked = 0;
     zumt::RunServices services;
     services.ShowMessage = [&stopped](const std::string& text) {
       std::fprintf(stderr, "%s\n", text.c_str());
       stopped = true;
     };
+    if (jsonFd >= 0 || progress.Active()) {
+      services.DocumentDone = [&](const zumt::DocumentOutcome& done) {
+        progress.Done(done, ++checked);
+        if (jsonFd < 0) return;
+        const std::string shown = done.error ? zumt::ErrorBoxText(*done.error) : std::string();
+        outcome.Add(done, done.error ? &shown : nullptr);
+      };
+    }
     const zumt::RunSummary summary = zumt::RunVerification(core, list, services);
+    progress.Finish();
+    const bool jsonWritten = finishJson();
     if (stopped || !summary.wroteReport) return 2;
-    std::printf("Проверено документов: %d, с ошибками: %d, неизвестных: %d. Отчёт: %s\n", summary.verified,
-                summary.withFailedChecks, summary.unknown, report.c_str());
-    if (std::fflush(stdout) != 0) {
+    std::fprintf(summaryStream, "Проверено документов: %d, с ошибками: %d, неизвестных: %d. Отчёт: %s\n",
+                 summary.verified, summary.withFailedChecks, summary.unknown, report.c_str());
+    if (std::fflush(summaryStream) != 0) {
       std::fprintf(stderr, "%s\n", zumt::ErrorBoxText("I/O error " + std::to_string(errno)).c_str());
       return 2;
     }
-    return summary.withFailedChecks > 0 || summary.unknown > 0 ? 1 : 0;
+    if (!jsonWritten) return 2;
+    return summary.withFailedChecks > 0 || summary.unknown > 0 || !foldersRead ? 1 : 0;
   } catch (const std::exception& e) {
+    progress.Finish();
     std::fprintf(stderr, "%s\n", zumt::ErrorBoxText(e.what()).c_str());
   } catch (...) {
+    progress.Finish();
     std::fprintf(stderr, "%s\n", zumt::ErrorBoxText("Unknown error").c_str());
   }
+  finishJson();
   return 2;
 }

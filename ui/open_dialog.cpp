@@ -31,8 +31,10 @@ class PermissiveFileDialog : public QFileDialog {
 }  // namespace
 
 const QStringList& TOpenDialog::Filters() {
-  static const QStringList filters = {QStringLiteral("Файл MS Excel (*.xls)"),
-                                      QStringLiteral("Шаблон MS Excel (*.xlt)")};
+  // The two legacy choices first; the newer workbook formats after them.
+  static const QStringList filters = {
+      QStringLiteral("Файл MS Excel (*.xls)"), QStringLiteral("Шаблон MS Excel (*.xlt)"),
+      QStringLiteral("Книга Excel и OpenDocument (*.xlsx *.xlsm *.xltx *.xltm *.ods *.ots)")};
   return filters;
 }
 

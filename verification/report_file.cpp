@@ -69,7 +69,17 @@ ReportFile::ReportFile(const std::string& path, Mode mode) : path_(path), mode_(
 }
 
 ReportFile::~ReportFile() {
-  if (fd_ >= 0) ::close(fd_);  // closing also releases the lock
+  if (fd_ < 0) return;
+  // An error interrupted the entry: its lines go out unchecked (a second
+  // error would hide the first), then closing releases the lock.
+  std::size_t done = 0;
+  while (done < entry_.size()) {
+    const ssize_t n = ::write(fd_, entry_.data() + done, entry_.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  ::close(fd_);
 }
 
 void ReportFile::Fail(int error) {
@@ -94,14 +104,15 @@ void ReportFile::WriteAll(const std::string& bytes) {
   }
 }
 
-void ReportFile::WriteLine(std::string_view utf8) {
-  std::string bytes = text::Utf8ToCp1251(utf8);
-  bytes += "\r\n";
-  WriteAll(bytes);
+void ReportFile::AddLine(std::string_view utf8) {
+  entry_ += text::Utf8ToCp1251(utf8);
+  entry_ += "\r\n";
 }
 
 void ReportFile::Close() {
   if (fd_ < 0) return;
+  WriteAll(entry_);
+  entry_.clear();
   const int fd = fd_;
   fd_ = -1;
   // close() is not retried on EINTR: the descriptor is gone either way.

@@ -20,8 +20,10 @@ class ReportFileError : public std::runtime_error {
 
 // The report file while one entry is written: opened, held with an
 // exclusive advisory lock (other programs may read it, but a writer that
-// locks too is refused), and closed again when the object goes away. Every
-// line is written through at once and every system call is checked.
+// locks too is refused), and closed again when the object goes away. The
+// entry's lines are gathered in memory and reach the file with one write
+// when the entry is complete, so a report of many entries costs one system
+// call per entry rather than one per line; every system call is checked.
 class ReportFile {
  public:
   enum class Mode { Create, Append };
@@ -34,19 +36,25 @@ class ReportFile {
   ReportFile(const ReportFile&) = delete;
   ReportFile& operator=(const ReportFile&) = delete;
 
-  // Writes the UTF-8 text converted to Windows-1251, then CR LF.
-  void WriteLine(std::string_view utf8);
-  // Closes the file, reporting a failing close; the destructor closes
-  // silently when this was not called (an error is already on its way).
+  // Adds the UTF-8 text converted to Windows-1251, then CR LF, to the entry.
+  void AddLine(std::string_view utf8);
+  // Writes the entry's lines and closes the file, reporting a failing write
+  // or close. When this is not called (an error is already on its way), the
+  // destructor writes the lines gathered so far without checking and closes:
+  // an interrupted entry keeps the lines it had, as when each line was
+  // written at once.
   void Close();
 
  private:
+  // Writes the whole buffer, continuing after a short write; the outcome of
+  // every write is tested at once.
   void WriteAll(const std::string& bytes);
   [[noreturn]] void Fail(int error);
 
   std::string path_;
   Mode mode_;
   int fd_ = -1;
+  std::string entry_;  // Windows-1251 lines not yet written
 };
 
 // The message of a report-file error; `appending` tells a missing report

@@ -14,20 +14,21 @@ constexpr const char* kNoErrors = "Ошибки в документе не на�
 
 }  // namespace
 
-void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode) {
-  LastFailedChecks = 0;
+void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome) {
+  if (outcome) *outcome = {};
   zumt::ReportFile report(reportPath_,
                           FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
 
-  report.WriteLine("Файл: " + CurrentFile);
+  report.AddLine("Файл: " + CurrentFile);
   const std::string date = regional::CurrentDate();  // the date is read first, then the time
   const std::string time = regional::CurrentTime();
-  report.WriteLine("Дата: " + date + "   " + time);
+  report.AddLine("Дата: " + date + "   " + time);
 
   // Every accepted code is seven characters beginning with "0", so it sorts
   // after "0"; the empty code (unreadable document) and "0" (a code outside
   // the edition's list) do not. std::string compares bytes as unsigned.
   const bool recognised = std::string_view(FormCode) > std::string_view("0");
+  if (outcome) outcome->recognised = recognised;
   if (recognised) {
     Query& q = *query_;
     RunQuery(queries::kCaptions);
@@ -36,11 +37,11 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
         q.SetFiltered(false);
         q.SetFilter(queries::kTitleFilter);
         q.SetFiltered(true);
-        report.WriteLine(q.FieldText("CaptionInForm"));
+        report.AddLine(q.FieldText("CaptionInForm"));
         q.SetFiltered(false);
         q.SetFilter(queries::kNameFilter);
         q.SetFiltered(true);
-        report.WriteLine(q.FieldText("CaptionInForm"));
+        report.AddLine(q.FieldText("CaptionInForm"));
         q.SetFiltered(false);
         q.SetFilter("");
       } catch (...) {
@@ -56,25 +57,30 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
 
     RunQuery(queries::kFailedChecks);
     if (q.IsEmpty()) {
-      report.WriteLine(kNoErrors);
+      report.AddLine(kNoErrors);
     } else {
       while (!q.Eof()) {
-        report.WriteLine(q.FieldText("Name"));
-        ++LastFailedChecks;
+        std::string name = q.FieldText("Name");
+        report.AddLine(name);
+        if (outcome) {
+          outcome->failedChecks.push_back({q.FieldValue("ID_Form"), q.FieldValue("ID_Section"),
+                                           q.FieldValue("ID_Rule"), q.FieldValue("ID_Check"),
+                                           std::move(name)});
+        }
         q.Next();
       }
     }
     q.Close();
     q.ClearSql();
   } else {
-    report.WriteLine(kAsterisks);
-    report.WriteLine(kUnknownDocument);
-    report.WriteLine(kAsterisks);
+    report.AddLine(kAsterisks);
+    report.AddLine(kUnknownDocument);
+    report.AddLine(kAsterisks);
   }
 
-  report.WriteLine("Проверка завершена: " + regional::CurrentTime() + ".");
-  for (int i = 0; i < 3; ++i) report.WriteLine("");
-  report.Close();
+  report.AddLine("Проверка завершена: " + regional::CurrentTime() + ".");
+  for (int i = 0; i < 3; ++i) report.AddLine("");
+  report.Close();  // the whole entry in one write
 }
 
 }  // namespace zumt

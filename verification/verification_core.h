@@ -2,11 +2,25 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "editions/edition_profile.h"
 #include "verification/data_access.h"
 
 namespace zumt {
+
+// One failed check as the report lists it: the four keys as the cells hold
+// them and the wording.
+struct FailedCheck {
+  Variant form, section, rule, check;
+  std::string name;
+};
+
+// What one report entry said, for a caller that shows it in another form too.
+struct EntryOutcome {
+  bool recognised = false;
+  std::vector<FailedCheck> failedChecks;  // in report order
+};
 
 // The non-visual part of the main window: the one connection and the one
 // query of the program, the fields of the last connection attempt, and the
@@ -36,9 +50,6 @@ class VerificationCore {
   std::string FormFileName;
   std::string FormDir;
   std::string FormConnectionString;
-  // Failed checks that the last Verification listed (0 for an unknown
-  // document); the run's summary counts documents with failed checks by it.
-  int LastFailedChecks = 0;
 
   // Opens FormConnection on the workbook at `path`. Never throws.
   bool ConnectToForm(const std::string& path);
@@ -47,8 +58,9 @@ class VerificationCore {
   // Closes qwData if open, sets its SQL text to `sql` and opens it.
   void RunQuery(const std::string& sql);
   // Appends one report entry for CurrentFile (FirstEntry empties the report
-  // first). Throws on any I/O or data-source error.
-  void Verification(bool FirstEntry, const std::string& FormCode);
+  // first). Throws on any I/O or data-source error. When `outcome` is given,
+  // it receives what the entry says (as far as it got when an error ends it).
+  void Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome = nullptr);
 
  private:
   const EditionProfile& edition_;
@@ -60,8 +72,7 @@ class VerificationCore {
 // The three fixed query texts and the two filters of the workbook contract.
 namespace queries {
 inline constexpr const char* kFormCode = "Select Val from Data_Adr Where ID_Element = 'P_OKUD'";
-inline constexpr const char* kCaptions =
-    "Select (Name &  Val) as CaptionInForm, ID_Element from Data_Adr";
+inline constexpr const char* kCaptions = "Select (Name &  Val) as CaptionInForm, ID_Element from Data_Adr";
 inline constexpr const char* kTitleFilter = " ID_Element = 'P_FormName'";
 inline constexpr const char* kNameFilter = " ID_Element = 'P_Name'";
 inline constexpr const char* kFailedChecks =

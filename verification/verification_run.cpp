@@ -1,6 +1,6 @@
 #include "verification/verification_run.h"
 
-#include <string_view>
+#include <exception>
 
 namespace zumt {
 namespace {
@@ -49,15 +49,35 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
     }
     core.CurrentFile = list.Path(i);
     const std::string FormCode = IdentifyDocument(core);
-    core.Verification(FirstEntry, FormCode);  // errors leave the run here
+    DocumentOutcome done;
+    done.position = i;
+    done.path = core.CurrentFile;
+    done.formCode = FormCode;
+    try {
+      core.Verification(FirstEntry, FormCode, &done.entry);
+    } catch (...) {
+      // The error leaves the run here; an observer hears which entry it ended.
+      if (services.DocumentDone) {
+        try {
+          throw;
+        } catch (const std::exception& e) {
+          done.error = e.what();
+        } catch (...) {
+          done.error = "Unknown error";
+        }
+        services.DocumentDone(done);
+      }
+      throw;
+    }
 
     summary.wroteReport = true;
     ++summary.verified;
-    if (std::string_view(FormCode) > std::string_view("0")) {
-      if (core.LastFailedChecks > 0) ++summary.withFailedChecks;
-    } else {
+    if (!done.entry.recognised) {
       ++summary.unknown;
+    } else if (!done.entry.failedChecks.empty()) {
+      ++summary.withFailedChecks;
     }
+    if (services.DocumentDone) services.DocumentDone(done);
     FirstEntry = false;
     core.FormConnection().Close();
   }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/shell/shell_open.h"
@@ -18,18 +19,31 @@ class DocumentList {
   virtual bool Checked(std::size_t index) const = 0;
 };
 
+// One checked document as the run saw it, for a caller that shows the run's
+// progress or its outcome in another form besides the report.
+struct DocumentOutcome {
+  std::size_t position = 0;  // in the document list
+  std::string path;          // as the list holds it
+  std::string formCode;      // as handed to Verification: the code, "0" or ""
+  EntryOutcome entry;        // what its report entry says
+  // The message of the error that ended the run while this entry was
+  // written (the caller still receives the error itself).
+  std::optional<std::string> error;
+};
+
 // What the run needs of its surroundings.
 struct RunServices {
   std::function<void(const std::string& text)> ShowMessage;                 // plain message box
   std::function<void(const std::string& path, ShowState state)> ShellOpen;  // may be empty: nothing is opened
+  std::function<void(const DocumentOutcome& done)> DocumentDone;            // may be empty; after each entry
 };
 
 // What a run did, for the command-line summary.
 struct RunSummary {
-  bool wroteReport = false;   // false when it stopped at "Выберите документ для проверки."
-  int verified = 0;           // entries written
-  int withFailedChecks = 0;   // recognised documents with at least one failed check
-  int unknown = 0;            // unknown-document entries
+  bool wroteReport = false;  // false when it stopped at "Выберите документ для проверки."
+  int verified = 0;          // entries written
+  int withFailedChecks = 0;  // recognised documents with at least one failed check
+  int unknown = 0;           // unknown-document entries
 };
 
 inline constexpr const char* kChooseDocumentMessage = "Выберите документ для проверки.";

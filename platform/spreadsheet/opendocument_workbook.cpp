@@ -1,10 +1,82 @@
-// OpenDocumentWorkbook: not read yet; the format is recognised and refused with a clear message.
+// OpenDocumentWorkbook: an OpenDocument spreadsheet (.ods / .ots) whose named ranges are read as tables.
+//
+// All of a document's sheets are in one part, content.xml, and its named
+// ranges come after the sheets (a sheet's own names at the end of the
+// sheet), so opening streams the whole part once for the sheets and the
+// names, passing over the rows; reading a table streams it again, only as
+// far as the end of the table's area, and looks only at the rows the area
+// spans. The part is never held whole, nor built into a tree.
+//
+// Texts are decoded while reading: they lie inline in the cells, so leaving
+// them pending would save nothing, and a table read with deferred texts
+// holds no pending cells.
 #include "platform/spreadsheet/opendocument_workbook.h"
+
+#include <algorithm>
+
+#include "platform/spreadsheet/biff_globals.h"
+#include "platform/spreadsheet/ods_area_reader.h"
+#include "platform/spreadsheet/ods_table_index.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace zumt::spreadsheet {
 
-std::unique_ptr<Workbook> OpenDocumentWorkbook(std::shared_ptr<const void>, ZipArchive) {
-  throw SpreadsheetError("unsupported format: OpenDocument spreadsheet");
+namespace {
+
+constexpr char kContent[] = "content.xml";
+
+class OdsWorkbook final : public Workbook {
+ public:
+  OdsWorkbook(std::shared_ptr<const void> keep, ZipArchive zip, std::size_t fileSize)
+      : keep_(std::move(keep)), zip_(std::move(zip)) {
+    if (!zip_.Contains(kContent)) throw SpreadsheetError("OpenDocument spreadsheet without content.xml");
+    // content.xml compresses well, but a part inflating to many times the
+    // file's size is a bomb, not a form.
+    contentLimit_ = std::min<std::size_t>(std::size_t{512} << 20, (std::size_t{64} << 20) + 64 * fileSize);
+    limits_.maxCells = (std::size_t{1} << 20) + fileSize / 8;
+    limits_.maxTextBytes = (std::size_t{32} << 20) + 8 * fileSize;
+    ods::TableIndex index;
+    XmlStream::ParseEntry(zip_, kContent, contentLimit_, index);
+    tables_ = index.Tables();
+  }
+
+  std::vector<std::string> TableNames() const override {
+    std::vector<std::string> names;
+    names.reserve(tables_.size());
+    for (const ods::TableName& t : tables_) names.push_back(t.name);
+    return names;
+  }
+
+  using Workbook::ReadTable;
+  Table ReadTable(std::string_view name, const ReadOptions& options) const override {
+    const std::string key = biff::FoldCase(name);
+    for (const ods::TableName& t : tables_) {
+      if (biff::FoldCase(t.name) != key) continue;
+      const CellArea area{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol};
+      ods::AreaReader reader(t.sheet, area, t.name, limits_);
+      XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader);
+      ReadOptions now = options;
+      now.deferText = false;
+      return MakeTable(t.name, reader.Finish(), now, nullptr);
+    }
+    throw SpreadsheetError("no table named " + std::string(name));
+  }
+
+  WorkbookFormat Format() const override { return WorkbookFormat::OpenDocument; }
+
+ private:
+  std::shared_ptr<const void> keep_;
+  ZipArchive zip_;
+  std::size_t contentLimit_ = 0;
+  TableLimits limits_{};
+  std::vector<ods::TableName> tables_;
+};
+
+}  // namespace
+
+std::unique_ptr<Workbook> OpenDocumentWorkbook(std::shared_ptr<const void> keep, ZipArchive zip,
+                                               std::size_t fileSize) {
+  return std::make_unique<OdsWorkbook>(std::move(keep), std::move(zip), fileSize);
 }
 
 }  // namespace zumt::spreadsheet

@@ -9,8 +9,10 @@
 namespace zumt::spreadsheet {
 
 // The workbook in `zip`, whose first entry `mimetype` names an OpenDocument
-// spreadsheet or spreadsheet template. `keep` holds alive the bytes that
+// spreadsheet or spreadsheet template; `fileSize` is the archive's size,
+// which bounds what reading it may cost. `keep` holds alive the bytes that
 // `zip` reads. Throws SpreadsheetError.
-std::unique_ptr<Workbook> OpenDocumentWorkbook(std::shared_ptr<const void> keep, ZipArchive zip);
+std::unique_ptr<Workbook> OpenDocumentWorkbook(std::shared_ptr<const void> keep, ZipArchive zip,
+                                               std::size_t fileSize);
 
 }  // namespace zumt::spreadsheet

@@ -102,7 +102,7 @@ std::unique_ptr<Workbook> FromZip(biff::Bytes bytes, std::shared_ptr<const void>
     const std::string type = zip.SizeOf("mimetype") <= 256 ? zip.Read("mimetype", 256) : std::string();
     if (type == "application/vnd.oasis.opendocument.spreadsheet" ||
         type == "application/vnd.oasis.opendocument.spreadsheet-template")
-      return OpenDocumentWorkbook(std::move(keep), std::move(zip));
+      return OpenDocumentWorkbook(std::move(keep), std::move(zip), bytes.size());
     throw SpreadsheetError("unsupported format: OpenDocument file of type '" + Printable(type) +
                            "', not a spreadsheet");
   }

@@ -1,9 +1,13 @@
-// zumt-verify end to end: exit status, summary, messages and the report.
+// zumt-verify end to end: exit status, summary, messages, the report, folders, JSON and progress.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <nlohmann/json.hpp>
 
 #include "verification/expected_report.h"
 #include "verification/fixture_entries.h"
@@ -24,9 +28,17 @@ struct Outcome {
   std::string out, err;
 };
 
+struct How {
+  int errFd = -1;             // standard error to this descriptor (a terminal) instead of a file
+  bool unprivileged = false;  // as user nobody when run by root (for whom no folder is unreadable)
+};
+
 // Runs zumt-verify in `cwd` under the C locale.
-Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd) {
-  std::vector<std::string> all = {std::string(ZUMT_BINARY_DIR) + "/zumt-verify"};
+Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd, How how = {}) {
+  std::vector<std::string> all;
+  if (how.unprivileged && ::geteuid() == 0)
+    all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  all.push_back(std::string(ZUMT_BINARY_DIR) + "/zumt-verify");
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
@@ -46,7 +58,10 @@ Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd) {
   posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (how.errFd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, how.errFd, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   Outcome result;
   pid_t pid;
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
@@ -81,6 +96,9 @@ TEST_F(CliTest, UsageAndItsErrors) {
       {{"--edition", "C", "x.xls"}, 2, "", "zumt-verify: неизвестная редакция"},
       {{"--edition"}, 2, "", "zumt-verify: после --edition"},
       {{"--report"}, 2, "", "zumt-verify: после --report"},
+      {{"--json"}, 2, "", "zumt-verify: после --json"},
+      {{"--json=", "x.xls"}, 2, "", "zumt-verify: пустой путь файла JSON"},
+      {{"--json", "no/such/dir/out.json", "x.xls"}, 2, "", "zumt-verify: не удалось открыть файл JSON"},
       {{"--bogus", "x.xls"}, 2, "", "zumt-verify: неизвестный параметр"},
   };
   for (const Case& c : cases) {
@@ -197,6 +215,224 @@ TEST_F(CliTest, ExitStatusFollowsTheOutcome) {
     } else {
       EXPECT_EQ(o.err, "");
       EXPECT_TRUE(o.out.starts_with("Проверено документов: " + std::to_string(c.docs.size()))) << o.out;
+    }
+  }
+}
+
+TEST_F(CliTest, HelpListsEveryOptionAndExitStatus) {
+  const Outcome o = Verify({"--help"}, dir_.path());
+  EXPECT_EQ(o.status, 0);
+  for (const char* item :
+       {"--edition", "--report", "--json", "--verbose", "--help", "ПАПКА", "0 - ", "1 - ", "2 - "})
+    EXPECT_NE(o.out.find(item), std::string::npos) << item;
+}
+
+using Json = nlohmann::json;
+
+Json ParseJson(const std::string& text) {
+  try {
+    return Json::parse(text);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what() << "\n" << text;
+    return Json::object();
+  }
+}
+
+std::vector<std::string> JsonPaths(const Json& document) {
+  std::vector<std::string> paths;
+  for (const Json& d : document.value("documents", Json::array())) paths.push_back(d["path"]);
+  return paths;
+}
+
+TEST_F(CliTest, FoldersAreWalkedForWorkbooksInByteOrder) {
+  const fs::path tree = dir_.path() / "tree";
+  const std::string form = expect::FixturePath("form_clean.xls");
+  // name -> what it is: a workbook copy, a folder, a link
+  for (const char* folder : {"sub", "sub/deep", "dir.xls", "locked", "z"})
+    fs::create_directories(tree / folder);
+  for (const char* copy : {"b.xls", "A.XLS", "sub/c.Xlsx", "sub/deep/d.ods", "sub/e.OTS", "f.xltm", "g.txt",
+                           "h.xls.bak", "dir.xls/i.xlt", "locked/j.xls", "k.xlsm", "l.xltx", "m.ots"})
+    fs::copy_file(form, tree / copy);
+  fs::create_directory_symlink("..", tree / "sub/loop");       // a loop, not followed
+  fs::create_directory_symlink("../sub", tree / "z/sub.xls");  // a link to a folder: not a workbook
+  fs::create_symlink("../b.xls", tree / "z/link.xls");         // a link to a file: taken
+  fs::copy_file(form, dir_ / "notes.txt");                     // named on the command line: taken
+  fs::permissions(tree / "locked", fs::perms::none);
+  fs::permissions(dir_.path(), fs::perms::all);  // the unprivileged run writes its report here
+
+  const Outcome o =
+      Verify({"--json", "-", "tree/", "notes.txt", "tree/sub"}, dir_.path(), {.unprivileged = true});
+  EXPECT_EQ(o.status, 1);  // every form is clean, but a folder could not be read
+  EXPECT_EQ(o.err,
+            "zumt-verify: не удалось прочитать папку tree/locked: Permission denied\n"
+            "Проверено документов: 15, с ошибками: 0, неизвестных: 0. Отчёт: ./Errors.txt\n");
+  const std::vector<std::string> expected = {
+      "tree/A.XLS",      "tree/b.xls",  "tree/dir.xls/i.xlt", "tree/f.xltm",         "tree/k.xlsm",
+      "tree/l.xltx",     "tree/m.ots",  "tree/sub/c.Xlsx",    "tree/sub/deep/d.ods", "tree/sub/e.OTS",
+      "tree/z/link.xls", "./notes.txt", "tree/sub/c.Xlsx",    "tree/sub/deep/d.ods", "tree/sub/e.OTS"};
+  const Json json = ParseJson(o.out);
+  EXPECT_EQ(JsonPaths(json), expected);
+  fs::permissions(tree / "locked", fs::perms::owner_all);
+}
+
+TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
+  // The fixtures folder in byte order: the run ends at form_no_t_check.xls.
+  const std::string fixtures = ZUMT_FIXTURES_DIR;
+  const std::string report = dir_ / "Errors.txt";
+  const Outcome o = Verify({"--report", report, "--json", "-", fixtures}, dir_.path());
+  EXPECT_EQ(o.status, 2);
+  const Json json = ParseJson(o.out);
+  ASSERT_TRUE(json.contains("documents")) << o.out;
+  EXPECT_EQ(json["edition"], "A");
+  EXPECT_EQ(json["report"], report);
+
+  // The report split into entries, turned back into UTF-8 lines.
+  std::vector<std::vector<std::string>> entries;
+  const std::string bytes = expect::ReadBytes(report);
+  for (std::size_t at = 0; at < bytes.size();) {
+    std::size_t end = bytes.find("\r\n\r\n\r\n\r\n", at);
+    end = end == std::string::npos ? bytes.size() : end + 2;
+    std::vector<std::string> lines;
+    for (std::size_t line = at; line < end;) {
+      const std::size_t eol = bytes.find("\r\n", line);
+      lines.push_back(expect::Utf8(bytes.substr(line, eol - line)));
+      line = eol + 2;
+    }
+    entries.push_back(lines);
+    at = end == bytes.size() ? end : end + 6;
+  }
+
+  const Json& documents = json["documents"];
+  ASSERT_EQ(documents.size(), entries.size());
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Json& d = documents[i];
+    const std::vector<std::string>& lines = entries[i];
+    SCOPED_TRACE(d.dump());
+    EXPECT_EQ(lines[0], "Файл: " + d["path"].get<std::string>());
+    EXPECT_EQ(d["recognised"], lines[2] != std::string(66, '*'));
+    EXPECT_EQ(d["recognised"], d["formCode"].get<std::string>() > "0");
+    if (!d["error"].is_null()) continue;  // the entry the error interrupted: checked below
+    std::vector<std::string> names;
+    for (const Json& check : d["failedChecks"]) names.push_back(check["name"]);
+    if (d["recognised"]) {
+      std::vector<std::string> listed(lines.begin() + 4, lines.end() - 1);
+      if (names.empty()) names = {"Ошибки в документе не найдены."};
+      EXPECT_EQ(names, listed);
+    } else {
+      EXPECT_TRUE(names.empty());
+    }
+  }
+
+  // The run ended at the workbook without T_Check: its document is the last
+  // and carries the message shown on standard error.
+  const Json& last = documents.back();
+  EXPECT_EQ(last["path"], fixtures + "/form_no_t_check.xls");
+  EXPECT_EQ(last["formCode"], "0606024");
+  EXPECT_EQ(o.err, last["error"].get<std::string>() + "\n");
+  for (std::size_t i = 0; i + 1 < documents.size(); ++i) EXPECT_TRUE(documents[i]["error"].is_null());
+
+  // Keys as the cells hold them, in report order; a banner; a wording with a line break.
+  auto find = [&](const std::string& name) {
+    for (const Json& d : documents)
+      if (d["path"] == fixtures + "/" + name) return d;
+    ADD_FAILURE() << name << " not listed";
+    return Json::object();
+  };
+  const Json failed = find("form_failed.xls")["failedChecks"];
+  ASSERT_EQ(failed.size(), 4u);
+  EXPECT_EQ(failed[0], Json::parse(R"({"form": 1, "section": 1, "rule": 1, "check": 1,
+                                       "name": "Строка 01 должна быть равна сумме строк 02–05"})"));
+  const std::vector<std::array<int, 4>> keys = {{1, 1, 1, 1}, {1, 1, 2, 2}, {1, 1, 10, 1}, {1, 2, 2, 1}};
+  for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(failed[i]["rule"], keys[i][2]);
+  const Json banner = find("form_b_only.xls");
+  EXPECT_EQ(banner["formCode"], "0");
+  EXPECT_EQ(find("form_captions.xls")["failedChecks"][0]["name"],
+            "Первая строка формулировки\nвторая строка формулировки");
+  const Json& summary = json["summary"];
+  EXPECT_EQ(summary["documents"], documents.size());
+  EXPECT_EQ(summary["unknown"], 2);  // form_b_only.xls, form_no_data_adr.xls
+  EXPECT_TRUE(summary["seconds"].is_number());
+}
+
+TEST_F(CliTest, JsonFileBesideTheSummary) {
+  const std::string clean = expect::FixturePath("form_clean.xls");
+  const Outcome o = Verify({"--json", "out.json", clean, "/no/such.xls"}, dir_.path());
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "Проверено документов: 2, с ошибками: 0, неизвестных: 1. Отчёт: ./Errors.txt\n");
+  const std::string text = expect::ReadBytes(dir_ / "out.json");
+  const Json json = ParseJson(text);
+  EXPECT_EQ(JsonPaths(json), (std::vector<std::string>{clean, "/no/such.xls"}));
+  EXPECT_EQ(json["documents"][1]["formCode"], "");
+  EXPECT_EQ(json["documents"][1]["recognised"], false);
+  EXPECT_EQ(json["summary"]["documents"], 2);
+  EXPECT_EQ(json["summary"]["withFailedChecks"], 0);
+  EXPECT_EQ(json["summary"]["unknown"], 1);
+  // Keys in the documented order.
+  std::vector<std::string> order;
+  const nlohmann::ordered_json ordered = nlohmann::ordered_json::parse(text);
+  for (const auto& item : ordered.items()) order.push_back(item.key());
+  EXPECT_EQ(order, (std::vector<std::string>{"edition", "report", "documents", "summary"}));
+}
+
+// A pseudo-terminal for standard error, read until the program closes it.
+class Terminal {
+ public:
+  Terminal() {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0) return;
+    slave_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+  }
+  ~Terminal() {
+    if (slave_ >= 0) ::close(slave_);
+    if (master_ >= 0) ::close(master_);
+  }
+  int Slave() const { return slave_; }
+  // Everything written to the terminal, once the program has ended.
+  std::string Drain() {
+    ::close(slave_);
+    slave_ = -1;
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(master_, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+};
+
+TEST_F(CliTest, ProgressAndVerdictsOnlyOnATerminal) {
+  std::vector<std::string> docs;
+  for (const char* name : {"form_clean.xls", "form_failed.xls", "form_unknown_code.xls"})
+    docs.push_back(expect::FixturePath(name));
+  const std::string summary = "Проверено документов: 3, с ошибками: 1, неизвестных: 1. Отчёт: ./Errors.txt\n";
+  for (const bool verbose : {false, true}) {
+    SCOPED_TRACE(verbose ? "--verbose" : "no --verbose");
+    std::vector<std::string> args = docs;
+    if (verbose) args.insert(args.begin(), "--verbose");
+
+    const Outcome plain = Verify(args, dir_.path());  // standard error is a file
+    EXPECT_EQ(plain.status, 1);
+    EXPECT_EQ(plain.out, summary);
+    EXPECT_EQ(plain.err, "");
+
+    Terminal terminal;
+    ASSERT_GE(terminal.Slave(), 0) << "no pseudo-terminal";
+    const Outcome shown = Verify(args, dir_.path(), {.errFd = terminal.Slave()});
+    const std::string screen = terminal.Drain();
+    EXPECT_EQ(shown.status, 1);
+    EXPECT_EQ(shown.out, summary);
+    // The status line is drawn for the first document and the last, rewritten
+    // in place, and erased at the end.
+    EXPECT_NE(screen.find("\r\x1b[KПроверено 1 из 3: " + docs[0]), std::string::npos) << screen;
+    EXPECT_NE(screen.find("\r\x1b[KПроверено 3 из 3: " + docs[2]), std::string::npos) << screen;
+    EXPECT_TRUE(screen.ends_with("\r\x1b[K")) << screen;
+    EXPECT_EQ(screen.find('\n') != std::string::npos, verbose) << screen;
+    if (verbose) {
+      for (const std::string& verdict :
+           {docs[0] + ": ошибок нет", docs[1] + ": ошибок: 4", docs[2] + ": неизвестный документ"})
+        EXPECT_NE(screen.find("\r\x1b[K" + verdict + "\r\n"), std::string::npos) << verdict << "\n" << screen;
     }
   }
 }

@@ -227,21 +227,22 @@ class MainWindowTest : public QObject {
       QVERIFY(file.open(QIODevice::WriteOnly));
     }
     Window win(report());
-    win.script.choices = {Files({a, b}, 1), std::nullopt, Files({b}, 0), std::nullopt};
+    win.script.choices = {Files({a, b}, 1), std::nullopt, Files({b}, 2), std::nullopt};
     win.click("btnChoiceFile");
     win.click("btnFillForm");  // cancelled
     win.script.answers = {true};
     win.click("btnChoiceFile");
     win.click("btnFillForm");
     const QString xls = QString("Файл MS Excel (*.xls)"), xlt = QString("Шаблон MS Excel (*.xlt)");
+    const QString modern = QString("Книга Excel и OpenDocument (*.xlsx *.xlsm *.xltx *.xltm *.ods *.ots)");
     QCOMPARE(win.script.dialogStart.size(), 4u);
     QCOMPARE(win.script.dialogStart[0].second, xls);
     QCOMPARE(win.script.dialogStart[1], qMakePair(a, xlt));
     QCOMPARE(win.script.dialogStart[2], qMakePair(a, xlt));
-    QCOMPARE(win.script.dialogStart[3], qMakePair(b, xls));
+    QCOMPARE(win.script.dialogStart[3], qMakePair(b, modern));
     for (const QFileDialog* d : win.script.dialogs) QCOMPARE(d, win.script.dialogs[0]);
     const QFileDialog& d = *win.script.dialogs[0];
-    QCOMPARE(d.nameFilters(), QStringList({xls, xlt}));
+    QCOMPARE(d.nameFilters(), QStringList({xls, xlt, modern}));
     QCOMPARE(d.fileMode(), QFileDialog::ExistingFiles);
     QVERIFY(d.isSizeGripEnabled());
     QVERIFY(!d.testOption(QFileDialog::ReadOnly));

@@ -27,20 +27,24 @@ inline const std::string kUnknown =  // "***      Ошибка №1: Неизв�
     "***      \xCE\xF8\xE8\xE1\xEA\xE0 \xB9"
     "1: \xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2!!!      ***";
 
-// UTF-8 to Windows-1251 through iconv directly (not the program's converter).
-inline std::string Cp1251(const std::string& utf8) {
-  iconv_t cd = iconv_open("CP1251", "UTF-8");
+// A text from one encoding to another through iconv directly (not the
+// program's converter).
+inline std::string Iconv(const char* to, const char* from, const std::string& text) {
+  iconv_t cd = iconv_open(to, from);
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv");
-  std::string out(utf8.size() * 2 + 1, '\0');
-  char* in = const_cast<char*>(utf8.data());
-  std::size_t inLeft = utf8.size(), outLeft = out.size();
+  std::string out(text.size() * 3 + 1, '\0');
+  char* in = const_cast<char*>(text.data());
+  std::size_t inLeft = text.size(), outLeft = out.size();
   char* o = out.data();
   const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
   iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1)) throw std::runtime_error("test text not in Windows-1251: " + utf8);
+  if (r == static_cast<std::size_t>(-1))
+    throw std::runtime_error(std::string("test text not in ") + to + ": " + text);
   out.resize(out.size() - outLeft);
   return out;
 }
+inline std::string Cp1251(const std::string& utf8) { return Iconv("CP1251", "UTF-8", utf8); }
+inline std::string Utf8(const std::string& cp1251) { return Iconv("UTF-8", "CP1251", cp1251); }
 
 inline std::string Line(const std::string& cp1251) { return cp1251 + "\r\n"; }
 

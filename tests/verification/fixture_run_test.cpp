@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <filesystem>
-
 #include "verification/fixture_entries.h"
 #include "verification/verification_run.h"
 
@@ -74,43 +72,52 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
   EXPECT_EQ(ReadReport(report()), first);
 }
 
-// The report a run over one document writes (and the error that ends the
-// run, if one does), with the document's path written as `shownAs`.
-std::string ReportOf(const EditionProfile& edition, const std::string& path, const std::string& shownAs,
-                     const std::string& report, RunServices& services) {
-  std::string out;
-  {
-    VerificationCore core(edition, report);
-    try {
-      RunVerification(core, Paths({path}), services);
-    } catch (const std::exception& e) {
-      out = std::string("run ended: ") + e.what() + "\n";
-    }
+// A form saved in a newer format gives the report that its legacy twin
+// gives, paths aside, in either edition; a run that an error ends (no
+// T_Check) ends alike.
+TEST_F(FixtureRunTest, NewerFormatsReportAsTheirLegacyTwins) {
+  std::vector<std::pair<std::string, std::string>> twins = {
+      {"form_failed.ods", "form_failed.xls"},
+      {"form_template.ots", "form_template.xlt"},
+      {"form_clean.ods", "form_clean.xls"},
+      {"form_captions.ods", "form_captions.xls"},
+      {"form_unknown_code.ods", "form_unknown_code.xls"},
+      {"form_numeric_code.ods", "form_numeric_code.xls"},
+      {"form_no_data_adr.ods", "form_no_data_adr.xls"},
+      {"form_no_t_check.ods", "form_no_t_check.xls"},
+      {"form_b_only.ods", "form_b_only.xls"},
+      {"big_sst.ods", "big_sst.xls"},
+  };
+  // Every form's Office Open XML twins, as LibreOffice and Gnumeric save them.
+  for (const std::string legacy :
+       {"form_failed.xls", "form_clean.xls", "form_captions.xls", "form_unknown_code.xls",
+        "form_numeric_code.xls", "form_no_data_adr.xls", "form_no_t_check.xls", "form_template.xlt",
+        "form_gnumeric.xls", "form_biff5_1251.xls", "form_b_only.xls", "big_sst.xls"}) {
+    for (const char* suffix : {".xlsx", ".xltx", ".gnumeric.xlsx"})
+      twins.emplace_back(legacy.substr(0, legacy.rfind('.')) + suffix, legacy);
   }
-  out += ReadReport(report);
-  std::filesystem::remove(report);
-  for (std::size_t at = out.find(path); at != std::string::npos; at = out.find(path, at + shownAs.size()))
-    out.replace(at, path.size(), shownAs);
-  return out;
-}
-
-// A form saved in another format is verified as its legacy twin: the same
-// report, paths aside, in both editions.
-TEST_F(FixtureRunTest, EveryFormatReportsAsTheLegacyTwin) {
-  const char* const legacy[] = {"form_failed.xls",       "form_clean.xls",        "form_captions.xls",
-                                "form_unknown_code.xls", "form_numeric_code.xls", "form_no_data_adr.xls",
-                                "form_no_t_check.xls",   "form_template.xlt",     "form_gnumeric.xls",
-                                "form_biff5_1251.xls",   "form_b_only.xls"};
-  const char* const twins[] = {".xlsx", ".xltx", ".gnumeric.xlsx"};
-  for (const EditionProfile* edition : {&EditionA(), &EditionB()}) {
-    for (const char* file : legacy) {
-      const std::string path = FixturePath(file);
-      const std::string want = ReportOf(*edition, path, path, report(), services_);
-      EXPECT_NE(want, "") << file;
-      const std::string base = path.substr(0, path.rfind('.'));
-      for (const char* suffix : twins) {
-        EXPECT_EQ(ReportOf(*edition, base + suffix, path, report(), services_), want) << base + suffix;
+  for (const EditionProfile& edition : {EditionA(), EditionB()}) {
+    auto run = [&](const std::string& path) {
+      VerificationCore core(edition, report());
+      std::string message;
+      try {
+        RunVerification(core, Paths({path}), services_);
+      } catch (const std::exception& e) {
+        message = e.what();
       }
+      return std::make_pair(ReadReport(report()), message);
+    };
+    for (const auto& [modern, legacy] : twins) {
+      SCOPED_TRACE(modern);
+      const std::string modernPath = FixturePath(modern), legacyPath = FixturePath(legacy);
+      auto [want, wantMessage] = run(legacyPath);
+      const std::string from = Cp1251(legacyPath), to = Cp1251(modernPath);
+      for (std::size_t at = want.find(from); at != std::string::npos; at = want.find(from, at + to.size()))
+        want.replace(at, from.size(), to);
+      const auto [got, gotMessage] = run(modernPath);
+      EXPECT_EQ(got, want);
+      EXPECT_EQ(gotMessage, wantMessage);
+      EXPECT_NE(got.find(to), std::string::npos);
     }
   }
 }

@@ -102,9 +102,19 @@ TEST_F(ReportTest, RecognisedDocumentEntries) {
   for (const EntryCase& c : cases) {
     SCOPED_TRACE(c.what);
     VerificationCore& core = Core(Book(c.captions, c.failed));
-    core.Verification(true, "0606024");
+    EntryOutcome outcome;
+    outcome.failedChecks.resize(3);  // left from an earlier entry
+    core.Verification(true, "0606024", &outcome);
     EXPECT_EQ(ReadReport(report()), RecognisedEntry("/data/Форма 1.xls", c.body));
-    EXPECT_EQ(core.LastFailedChecks, c.failedCount);
+    // The outcome lists what the entry lists, each check with its keys.
+    EXPECT_TRUE(outcome.recognised);
+    ASSERT_EQ(outcome.failedChecks.size(), static_cast<std::size_t>(c.failedCount));
+    for (int i = 0; i < c.failedCount; ++i) {
+      const FailedCheck& check = outcome.failedChecks[static_cast<std::size_t>(i)];
+      EXPECT_EQ(check.name, c.body[c.body.size() - static_cast<std::size_t>(c.failedCount - i)]);
+      EXPECT_EQ(check.form.ToText(), "1");
+      EXPECT_EQ(check.check.ToText(), std::to_string(i + 1));
+    }
     // qwData is left closed, without SQL text and without a filter.
     EXPECT_FALSE(query_->IsOpen());
     EXPECT_EQ(query_->SqlText(), "");
@@ -141,7 +151,10 @@ TEST_F(ReportTest, UnknownDocumentIsTheBannerAndLeavesTheQueryAlone) {
     EXPECT_TRUE(query_->IsOpen());
     EXPECT_EQ(query_->SqlText(), queries::kCaptions);
     EXPECT_EQ(query_->FieldText("ID_Element"), "P_FormName");
-    EXPECT_EQ(core.LastFailedChecks, 0);
+    EntryOutcome outcome{true, {FailedCheck{}}};
+    core.Verification(true, code, &outcome);
+    EXPECT_FALSE(outcome.recognised);
+    EXPECT_TRUE(outcome.failedChecks.empty());
   }
 }
 
@@ -197,6 +210,41 @@ TEST_F(ReportTest, DataErrorsLeaveVerification) {
     EXPECT_THROW(core.Verification(true, "0606024"), DataError);
     EXPECT_FALSE(query_->Filtered());
   }
+  // The lines gathered before the error still reach the file.
+  Core(noChecks);
+  EXPECT_THROW(core_->Verification(true, "0606024"), DataError);
+  using expect::Line, expect::Cp1251;
+  EXPECT_EQ(ReadReport(report()), expect::Head("/data/Форма 1.xls") + Line(Cp1251("Форма № 1-ЗУ")) +
+                                      Line(Cp1251("Сведения о земле")));
+}
+
+// Write system calls of this process so far (the kernel's I/O accounting),
+// or -1 where /proc does not tell.
+long WriteCalls() {
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long value = 0;
+  while (io >> key >> value)
+    if (key == "syscw:") return value;
+  return -1;
+}
+
+TEST_F(ReportTest, AnEntryReachesTheFileInOneWrite) {
+  std::vector<fake::Value> many;
+  for (int i = 0; i < 500; ++i) many.push_back("Проверка " + std::to_string(i));
+  const std::pair<Result, const char*> cases[] = {
+      {FailedChecks(many), "0606024"}, {FailedChecks({}), "0606024"}, {FailedChecks({}), ""}};
+  for (const auto& [failed, code] : cases) {
+    for (const bool first : {true, false}) {
+      SCOPED_TRACE(std::string("code '") + code + "', " + std::to_string(failed.rows.size()) + " failed");
+      VerificationCore& core = Core(Book(kCaptionRows, failed));
+      const long before = WriteCalls();
+      if (before < 0) GTEST_SKIP() << "no I/O accounting in /proc/self/io";
+      core.Verification(first, code);
+      EXPECT_EQ(WriteCalls() - before, 1);
+    }
+  }
+  EXPECT_NE(ReadReport(report()).find(expect::kStars), std::string::npos);
 }
 
 }  // namespace

@@ -149,6 +149,39 @@ TEST_F(RunTest, AnErrorWhileWritingEndsTheRunWithoutOpeningTheReport) {
   EXPECT_TRUE(opened_.empty());
 }
 
+TEST_F(RunTest, AnObserverHearsEveryCheckedDocumentUpToTheOneThatEndsTheRun) {
+  std::vector<DocumentOutcome> heard;
+  services_.DocumentDone = [&heard](const DocumentOutcome& done) { heard.push_back(done); };
+  EXPECT_THROW(Run({{"/d/good.xls", true},
+                    {"/d/clean.xls", false},
+                    {"/d/foreign.xls", true},
+                    {"/d/nochecks.xls", true},
+                    {"/d/good.xls", true}}),
+               DataError);
+  struct Expected {
+    std::size_t position;
+    std::string path, code;
+    bool recognised;
+    std::vector<std::string> failed;
+    bool error;
+  } expected[] = {{0, "/d/good.xls", "0606024", true, {"ошибка 1", "ошибка 2"}, false},
+                  {2, "/d/foreign.xls", "0", false, {}, false},
+                  {3, "/d/nochecks.xls", "0606021", true, {}, true}};
+  ASSERT_EQ(heard.size(), std::size(expected));
+  for (std::size_t i = 0; i < heard.size(); ++i) {
+    SCOPED_TRACE(expected[i].path);
+    EXPECT_EQ(heard[i].position, expected[i].position);
+    EXPECT_EQ(heard[i].path, expected[i].path);
+    EXPECT_EQ(heard[i].formCode, expected[i].code);
+    EXPECT_EQ(heard[i].entry.recognised, expected[i].recognised);
+    std::vector<std::string> names;
+    for (const FailedCheck& check : heard[i].entry.failedChecks) names.push_back(check.name);
+    EXPECT_EQ(names, expected[i].failed);
+    EXPECT_EQ(heard[i].error.has_value(), expected[i].error);
+  }
+  EXPECT_NE(heard.back().error.value_or(""), "");
+}
+
 TEST(ErrorBoxText, AddsAFullStopAfterALetterOrDigitOnly) {
   const std::pair<std::string, std::string> cases[] = {
       {"File not found", "File not found."},

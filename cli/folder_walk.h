@@ -1,0 +1,23 @@
+// The workbooks of a folder tree, as zumt-verify takes them from a folder argument.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zumt::cli {
+
+// True when `name` ends, in any mix of letter case, in one of the workbook
+// extensions: .xls .xlt .xlsx .xlsm .xltx .xltm .ods .ots.
+bool HasWorkbookExtension(std::string_view name);
+
+// Appends to `out` every file below `folder` (at any depth) whose name has a
+// workbook extension, in byte order of the whole path. Symbolic links to
+// files are taken; symbolic links to folders are not followed, so a link
+// back up the tree makes no loop. A folder that cannot be read is passed to
+// `unreadable` with the system's error number, and the walk goes on.
+void CollectWorkbooks(const std::string& folder, std::vector<std::string>& out,
+                      const std::function<void(const std::string& folder, int error)>& unreadable);
+
+}  // namespace zumt::cli

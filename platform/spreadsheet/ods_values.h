@@ -1,0 +1,31 @@
+// ods_values: the lexical forms of OpenDocument cell values (numbers, dates, durations, booleans, error texts).
+#pragma once
+
+// The typed values of OpenDocument cells: numbers (xsd:double), dates and
+// date-times (xsd:date / xsd:dateTime), times (xsd:duration), booleans and
+// the error texts that a formula cell shows.
+
+#include <optional>
+#include <string_view>
+
+namespace zumt::spreadsheet::ods {
+
+// office:value of a float, percentage or currency cell.
+std::optional<double> ParseNumber(std::string_view text);
+
+// office:date-value as a serial day number in the 1900 date system (days
+// since 1899-12-30, the time of day as the fraction): "2009-03-05" is 39877,
+// "2009-03-05T18:00:00" is 39877.75. A time zone, when given, is ignored.
+std::optional<double> ParseDate(std::string_view text);
+
+// office:time-value, a duration ("PT13H30M00S", "-PT1H", "P1DT2H"), in days.
+std::optional<double> ParseDuration(std::string_view text);
+
+// office:boolean-value: "true"/"false" (or "1"/"0").
+std::optional<bool> ParseBoolean(std::string_view text);
+
+// The legacy error code of an error text as a formula cell shows it
+// ("#DIV/0!" is 7, "#N/A" is 42); nothing for any other text.
+std::optional<int> ErrorCode(std::string_view text);
+
+}  // namespace zumt::spreadsheet::ods
