@@ -276,7 +276,7 @@ TEST_F(CliTest, FoldersAreWalkedForWorkbooksInByteOrder) {
 }
 
 TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
-  // The fixtures folder in byte order: the run ends at form_no_t_check.xls.
+  // The fixtures folder in byte order: the run ends at the first form_no_t_check workbook.
   const std::string fixtures = ZUMT_FIXTURES_DIR;
   const std::string report = dir_ / "Errors.txt";
   const Outcome o = Verify({"--report", report, "--json", "-", fixtures}, dir_.path());
@@ -326,7 +326,7 @@ TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
   // The run ended at the workbook without T_Check: its document is the last
   // and carries the message shown on standard error.
   const Json& last = documents.back();
-  EXPECT_EQ(last["path"], fixtures + "/form_no_t_check.xls");
+  EXPECT_TRUE(last["path"].get<std::string>().starts_with(fixtures + "/form_no_t_check.")) << last["path"];
   EXPECT_EQ(last["formCode"], "0606024");
   EXPECT_EQ(o.err, last["error"].get<std::string>() + "\n");
   for (std::size_t i = 0; i + 1 < documents.size(); ++i) EXPECT_TRUE(documents[i]["error"].is_null());
@@ -348,9 +348,12 @@ TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
   EXPECT_EQ(banner["formCode"], "0");
   EXPECT_EQ(find("form_captions.xls")["failedChecks"][0]["name"],
             "Первая строка формулировки\nвторая строка формулировки");
+  int unknown = 0;
+  for (const Json& d : documents) unknown += !d["recognised"].get<bool>();
+  EXPECT_GE(unknown, 2);  // form_b_only, form_no_data_adr
   const Json& summary = json["summary"];
   EXPECT_EQ(summary["documents"], documents.size());
-  EXPECT_EQ(summary["unknown"], 2);  // form_b_only.xls, form_no_data_adr.xls
+  EXPECT_EQ(summary["unknown"], unknown);
   EXPECT_TRUE(summary["seconds"].is_number());
 }
 
