@@ -305,8 +305,11 @@ class OoxmlWorkbook final : public Workbook {
     source.dateStyles = &dateStyles_;
     source.date1904 = date1904_;
     TableLimits limits = limits_;
+    // A cell takes ten bytes of XML at the least and 48 in memory: the
+    // table may not take more than the sheet's XML does, and a million
+    // cells besides (an area of empty cells costs nothing in the file).
     limits.maxCells +=
-        static_cast<std::size_t>(std::min<std::uint64_t>(zip_.SizeOf(sheet.part), kMaxPartSize)) / 8;
+        static_cast<std::size_t>(std::min<std::uint64_t>(zip_.SizeOf(sheet.part), kMaxPartSize)) / 48;
     AreaCells cells = ooxml::ReadSheetArea(source, t.name, t.area, limits, options.deferText);
     std::shared_ptr<const PendingTexts> pending;
     if (options.deferText) {
@@ -320,12 +323,16 @@ class OoxmlWorkbook final : public Workbook {
   void LoadShared() const {
     if (loaded_) return;
     if (!stylesPart_.empty()) dateStyles_ = ooxml::DateStyles(zip_, stylesPart_, kMaxPartSize);
-    sharedStrings_ = sharedStringsPart_.empty()
-                         ? std::make_shared<const ooxml::SharedStrings>()
-                         : std::make_shared<const ooxml::SharedStrings>(zip_, sharedStringsPart_,
-                                                                        kMaxPartSize, limits_.maxTextBytes);
+    sharedStrings_ = sharedStringsPart_.empty() ? std::make_shared<const ooxml::SharedStrings>()
+                                                : std::make_shared<const ooxml::SharedStrings>(
+                                                      zip_, sharedStringsPart_, kMaxPartSize,
+                                                      limits_.maxTextBytes, MaxSharedStrings());
     loaded_ = true;
   }
+
+  // Each shared string costs its text and an index entry: as many as a
+  // million, or two per byte of the file.
+  std::size_t MaxSharedStrings() const { return (std::size_t{1} << 20) + 2 * zip_.ArchiveSize(); }
 
   std::shared_ptr<const void> keep_;
   ZipArchive zip_;

@@ -35,7 +35,7 @@ std::size_t ReadAllOoxmlCells(const std::vector<std::uint8_t>& file) {
   std::vector<bool> dateStyles;
   try {
     if (zip.Contains("xl/sharedStrings.xml"))
-      strings = ooxml::SharedStrings(zip, "xl/sharedStrings.xml", kLimit, kLimit);
+      strings = ooxml::SharedStrings(zip, "xl/sharedStrings.xml", kLimit, kLimit, kLimit);
     if (zip.Contains("xl/styles.xml")) dateStyles = ooxml::DateStyles(zip, "xl/styles.xml", kLimit);
   } catch (const SpreadsheetError&) {
     // broken shared parts: the sheets are still read, their strings then out of range
