@@ -12,9 +12,13 @@ wordings and live check formulas over the figure sheets, in shuffled key
 order, some of which fail. Both names are read back with xlrd after the
 conversion; a form whose tables do not survive is an error.
 
+Each form of the size series is also saved by LibreOffice as .xlsx and
+.ods (from the .xls, so with the same cached results), as a user of a Linux
+office suite would hand it in.
+
 Forms are cached: a form is rebuilt only when its parameters (or this
-script) change. OUTDIR/sizes/*.xls are the forms of the size series,
-OUTDIR/many/*.xls the 1,000 copies of typical small forms.
+script) change. OUTDIR/sizes/*.xls (.xlsx, .ods) are the forms of the size
+series, OUTDIR/many/*.xls the 1,000 copies of typical small forms.
 """
 
 import hashlib
@@ -190,6 +194,33 @@ def check_tables(path):
     return code, len(results), sum(1 for v in results if v > 0)
 
 
+# The newer formats, as LibreOffice saves a form it opened: the filter
+# "--convert-to" takes for each.
+NEWER_FORMATS = {".xlsx": "xlsx:Calc MS Excel 2007 XML", ".ods": "ods:calc8"}
+
+
+def convert_newer(xls, script_hash):
+    """Saves the form `xls` also as .xlsx and .ods beside it with LibreOffice
+    (cached like the .xls: redone when the .xls was)."""
+    for ext, target in NEWER_FORMATS.items():
+        dest = os.path.splitext(xls)[0] + ext
+        stamp = dest + ".params"
+        key = open(xls + ".params").read()
+        if os.path.exists(dest) and os.path.exists(stamp) and open(stamp).read() == key:
+            continue
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run(["soffice", "-env:UserInstallation=file://%s/profile" % work, "--headless",
+                            "--norestore", "--convert-to", target, "--outdir", work, xls],
+                           check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            out = os.path.join(work, os.path.basename(dest))
+            if not os.path.exists(out):
+                raise SystemExit("LibreOffice did not write %s" % dest)
+            shutil.move(out, dest)
+        with open(stamp, "w") as f:
+            f.write(key)
+        print("%-12s %9d bytes  (LibreOffice %s)" % (os.path.basename(dest), os.path.getsize(dest), ext), flush=True)
+
+
 def make(outdir, name, params, script_hash):
     dest = os.path.join(outdir, name + ".xls")
     stamp = dest + ".params"
@@ -224,7 +255,7 @@ def main():
     for name, *params in SIZES:
         if only and name not in only.split(","):
             continue
-        make(sizes, name, params, script_hash)
+        convert_newer(make(sizes, name, params, script_hash), script_hash)
     small = [make(distinct, name, params, script_hash) for name, *params in MANY_DISTINCT]
     for i in range(MANY_COUNT):
         dest = os.path.join(many, "form_%04d.xls" % i)

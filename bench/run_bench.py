@@ -12,8 +12,13 @@ measured inside each process, so interpreter start-up is not counted (it is
 shown separately). Then one run over CORPUS_DIR/many (1,000 small forms as one
 document list) and the check of the targets.
 
-Environment: BENCH_REPEATS (ours, default 21), BENCH_OTHER_REPEATS (xlrd and
-SheetJS, default 5; 3 above 10 MB), BENCH_SKIP_SHEETJS=1, BENCH_SKIP_XLRD=1.
+The forms' .xlsx and .ods twins (when make_corpus.py wrote them) get rows of
+their own: ours, openpyxl (openpyxl_job.py, read-only with cached values;
+.xlsx only) and SheetJS.
+
+Environment: BENCH_REPEATS (ours, default 21), BENCH_OTHER_REPEATS (xlrd,
+openpyxl and SheetJS, default 5; 3 above 10 MB), BENCH_SKIP_SHEETJS=1,
+BENCH_SKIP_XLRD=1, BENCH_SKIP_OPENPYXL=1.
 """
 
 import hashlib
@@ -76,6 +81,8 @@ def main():
     work = tempfile.mkdtemp(prefix="zumt-bench-")
     node_job = [os.environ.get("NODE", "node"), os.path.join(HERE, "node", "sheetjs_job.js")]
     xlrd_job = [PY, os.path.join(HERE, "xlrd_job.py")]
+    opx_job = [PY, os.path.join(HERE, "openpyxl_job.py")]
+    skip_opx = os.environ.get("BENCH_SKIP_OPENPYXL") == "1"
 
     idle = run_json([bench, "idle"])[0]["peak_kib"]
     print("start-up (not in the times below): python3+xlrd %s ms, node+xlsx %s ms; "
@@ -114,6 +121,32 @@ def main():
         rows.append(r)
         print("  measured %s (%.1f MB)" % (r["name"], size / MB), flush=True)
 
+    # The same forms saved as .xlsx and .ods: ours, openpyxl (.xlsx only) and SheetJS.
+    newer = []
+    for r in rows:
+        for ext in (".xlsx", ".ods"):
+            path = os.path.join(sizes_dir, r["name"] + ext)
+            if not os.path.exists(path):
+                continue
+            size = os.path.getsize(path)
+            ours = run_json([bench, "measure", str(repeats), path])[0]
+            if ours["code"] != "0606024":
+                raise SystemExit("%s: our run did not recognise the form (code %r)" % (path, ours["code"]))
+            m = {"name": r["name"], "ext": ext, "size": size, "failed": ours["failed_checks"],
+                 "ours": statistics.median(ours["times"]), "ours_cpu": statistics.median(ours["cpu"]),
+                 "ours_peak": ours["peak_kib"], "xls": r["ours"], "xls_cpu": r["ours_cpu"]}
+            for side in ("opx", "node"):
+                m[side] = m[side + "_cpu"] = m[side + "_peak"] = None
+            n_other = other if r["size"] <= 10 * MB else min(other, 3)
+            if ext == ".xlsx" and not skip_opx:
+                m["opx"], m["opx_cpu"], m["opx_peak"] = script_side(opx_job, path, n_other,
+                                                                    os.path.join(work, "openpyxl.txt"))
+            if not skip_node:
+                m["node"], m["node_cpu"], m["node_peak"] = script_side(node_job, path, n_other,
+                                                                       os.path.join(work, "node.txt"))
+            newer.append(m)
+            print("  measured %s%s (%.2f MB)" % (m["name"], ext, size / MB), flush=True)
+
     def table(title, head, widths, cells):
         print()
         print(title)
@@ -150,6 +183,22 @@ def main():
           (10, 8, 8, 9, 8, 8, 8, 8),
           lambda r: (r["name"], "%.2f" % (r["size"] / MB), mb(r["ours_peak"]), mb(r["ours_peak"] - idle),
                      mb(r["xlrd_peak"]), mb(r["xlrd_od_peak"]), mb(r["node_peak"]), "%.1f" % (r["size"] / MB + 16)))
+
+    print()
+    print("Newer formats: the same forms saved by LibreOffice as .xlsx and .ods (which recomputes a few results "
+          "and so may fail a few checks fewer). Medians, ms: wall (CPU); ratios of wall times, CPU in brackets")
+    head = ("form", "format", "size", "failed", "ours", "ours/.xls", "openpyxl", "opx/ours", "SheetJS", "SJS/ours",
+            "peak MB")
+    widths = (10, 6, 9, 6, 15, 12, 15, 13, 15, 13, 7)
+    line = lambda row: "  ".join(str(c).rjust(w) for c, w in zip(row, widths))
+    both = lambda wall, cpu: "-" if wall is None else "%s (%s)" % (fmt_ms(wall), fmt_ms(cpu))
+    twice = lambda a, b, ac, bc: "-" if a is None else "%s [%s]" % (ratio(a, b), ratio(ac, bc))
+    print(line(head))
+    for m in newer:
+        print(line((m["name"], m["ext"], size_text(m), m["failed"], both(m["ours"], m["ours_cpu"]),
+                    twice(m["ours"], m["xls"], m["ours_cpu"], m["xls_cpu"]), both(m["opx"], m["opx_cpu"]),
+                    twice(m["opx"], m["ours"], m["opx_cpu"], m["ours_cpu"]), both(m["node"], m["node_cpu"]),
+                    twice(m["node"], m["ours"], m["node_cpu"], m["ours_cpu"]), mb(m["ours_peak"]))))
 
     print()
     print("Growth of our time with the file size (log-log slope between neighbours; 1.0 = linear)")
@@ -197,6 +246,19 @@ def main():
     big = [s for a, b, s in slopes if a["size"] >= MB]
     target("time linear in size: slopes above 1 MB %s <= 1.15" % ", ".join("%.2f" % s for s in big),
            all(s <= 1.15 for s in big))
+    modern = [m for m in newer if m["name"] == ref["name"] and m["ext"] == ".xlsx"]
+    if modern:
+        m = modern[0]
+        x = None if m["opx"] is None else m["opx"] / m["ours"]
+        target("%s.xlsx: openpyxl (read-only, cached values) / ours = %s >= 20 (CPU time: %s)" % (
+            m["name"], "-" if x is None else "%.1f" % x, ratio(m["opx_cpu"], m["ours_cpu"])),
+            None if x is None else x >= 20)
+        x = None if m["node"] is None else m["node"] / m["ours"]
+        target("%s.xlsx: SheetJS / ours = %s >= 10 (CPU time: %s)" % (
+            m["name"], "-" if x is None else "%.1f" % x, ratio(m["node_cpu"], m["ours_cpu"])),
+            None if x is None else x >= 10)
+        target("%s.xlsx: ours / ours on the .xls = %.1f <= 8 (CPU time: %.1f)" % (
+            m["name"], m["ours"] / m["xls"], m["ours_cpu"] / m["xls_cpu"]), m["ours"] / m["xls"] <= 8)
     largest = max(r["size"] for r in rows)
     worst = max(r["ours_peak"] for r in rows)
     target("peak memory %.1f MB <= largest workbook %.1f MB + 16 MB" % (worst / 1024, largest / MB),

@@ -8,6 +8,9 @@ jobs=$(nproc)
 cmake -S . -B build -DZUMT_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
+# Both desktop programs in a real X server with a window manager, driven by
+# the keyboard (screenshots of a failing step in build/e2e-shots).
+bash tests/e2e/desktop_e2e.sh build
 
 cmake -S . -B build-asan -DZUMT_SANITIZE=ON -DZUMT_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"

@@ -1,5 +1,8 @@
 #include "ui/open_dialog.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QCompleter>
 #include <QFileInfo>
 
 namespace zumt {
@@ -11,6 +14,13 @@ namespace {
 class PermissiveFileDialog : public QFileDialog {
  public:
   using QFileDialog::QFileDialog;
+
+  // Every way of closing ends here: Enter in the file name box, the Open
+  // and Cancel buttons, a double click, Escape.
+  void done(int result) override {
+    ClosePopups();
+    QFileDialog::done(result);
+  }
 
  protected:
   void accept() override {
@@ -25,6 +35,32 @@ class PermissiveFileDialog : public QFileDialog {
       QDialog::accept();  // no existence check
     else
       QFileDialog::accept();
+  }
+
+ private:
+  // A popup belongs to the dialog when it lies inside it (the filter box's
+  // list) or hands its focus to a widget inside it. The file name box's
+  // completion list is such a popup: a top-level window of its own, closed
+  // by Qt only when the box loses focus. Enter typed while that list is
+  // open reaches the box through the list and confirms the dialog, which
+  // then hides with the list still open and grabbing every key and click of
+  // the application (until Escape). So the dialog closes its own popups
+  // before it closes.
+  bool Owns(const QWidget* popup) const {
+    return isAncestorOf(popup) || (popup->focusProxy() && isAncestorOf(popup->focusProxy()));
+  }
+
+  void ClosePopups() {
+    while (QWidget* popup = QApplication::activePopupWidget()) {
+      if (!Owns(popup)) break;
+      popup->close();
+      if (QApplication::activePopupWidget() == popup) popup->hide();  // one that refused to close
+      if (QApplication::activePopupWidget() == popup) break;
+    }
+    // Popups of its own that are open but not on top (none stays shown
+    // under a hidden dialog).
+    for (QCompleter* completer : findChildren<QCompleter*>())
+      if (completer->popup() && completer->popup()->isVisible()) completer->popup()->hide();
   }
 };
 

@@ -7,8 +7,11 @@
 #include <QIcon>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <exception>
 
+#include "ui/bit_btn.h"
+#include "verification/report_rendering.h"
 #include "verification/verification_run.h"
 
 // Resources live in the static library: register them once (outside any
@@ -93,14 +96,11 @@ TfrmMain::TfrmMain(std::unique_ptr<VerificationCore> core, WindowHooks hooks, QW
 TfrmMain::~TfrmMain() = default;
 
 QPushButton* TfrmMain::AddButton(const char* name, const QString& picture, int x, int y, int w, int h) {
-  auto* button = new QPushButton(this);
+  auto* button = new TBitBtn(this);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(x, y, w, h);
   button->setIcon(QIcon(QStringLiteral(":/zumt/") + picture));
   button->setIconSize(QSize(24, 24));
-  button->setAutoDefault(false);
-  button->setDefault(false);
-  button->setFocusPolicy(Qt::StrongFocus);
   return button;
 }
 
@@ -168,12 +168,34 @@ void TfrmMain::BuildControls() {
 
 void TfrmMain::FormCreate() { CheckListBox1_->setSelectionMode(QAbstractItemView::ExtendedSelection); }
 
+// The window is centred, frame included, when first shown. The frame's size
+// is known only once the window manager has framed the window, after it is
+// mapped: so it is centred first by its client size and, when it is first
+// exposed, once more by the frame it was given. A window moved as a whole
+// (move() places the frame's corner) keeps the frame on the spot computed.
+// Under Wayland a program cannot place its windows at all; the compositor
+// does, and these moves have no effect there.
 void TfrmMain::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (placed_) return;
   placed_ = true;
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(DesktopCentre(screen->virtualGeometry(), frameGeometry().size()));
+  CentreOnDesktop();
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
+}
+
+void TfrmMain::CentreOnDesktop() {
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+    placedFrame_ = frameGeometry().size();
+    move(DesktopCentre(screen->virtualGeometry(), placedFrame_));
+  }
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) {
+    windowHandle()->removeEventFilter(this);
+    if (frameGeometry().size() != placedFrame_) CentreOnDesktop();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TfrmMain::Guarded(void (TfrmMain::*handler)()) {
@@ -230,7 +252,11 @@ void TfrmMain::btnVerificationDataClick() {
     BusyCursor::Pause pause;
     hooks_.ShowMessage(this, QMessageBox::NoIcon, kApplicationTitle, QString::fromStdString(text));
   };
-  services.ShellOpen = hooks_.ShellOpen;
+  // The report goes to the desktop as its UTF-8 rendering (Linux editors
+  // assume UTF-8), or as itself when that cannot be written.
+  services.ShellOpen = [this](const std::string& report, ShowState state) {
+    hooks_.ShellOpen(ReportForDesktop(report, core_->Edition()), state);
+  };
   const CheckListDocuments documents(*CheckListBox1_);
   RunVerification(*core_, documents, services);
 }

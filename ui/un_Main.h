@@ -56,6 +56,7 @@ class TfrmMain : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Asks before closing; on Yes closes an open connection. True to close.
@@ -71,7 +72,11 @@ class TfrmMain : public QWidget {
   WindowHooks hooks_;
   TCheckListBox* CheckListBox1_ = nullptr;
   TOpenDialog OpenDialog1_;
+  // Centres the frame on the whole desktop by the frame size known now.
+  void CentreOnDesktop();
+
   bool placed_ = false;
+  QSize placedFrame_;  // the frame size the window was last centred by
 };
 
 // Where a window of `frame` size goes: the middle of the whole desktop

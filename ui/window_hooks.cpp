@@ -4,10 +4,19 @@
 #include <QPushButton>
 
 namespace zumt {
+
+QString BoxText(const QString& text) {
+  QString shown = text;
+  shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
 namespace {
 
 bool AskYesNoBox(QWidget* owner, const QString& caption, const QString& text) {
-  QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+  QMessageBox box(QMessageBox::Question, caption, BoxText(text), QMessageBox::Yes | QMessageBox::No, owner);
   box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
   box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
   box.setDefaultButton(QMessageBox::Yes);
@@ -16,7 +25,7 @@ bool AskYesNoBox(QWidget* owner, const QString& caption, const QString& text) {
 }
 
 void MessageBox(QWidget* owner, QMessageBox::Icon icon, const QString& caption, const QString& text) {
-  QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+  QMessageBox box(icon, caption, BoxText(text), QMessageBox::Ok, owner);
   box.setDefaultButton(QMessageBox::Ok);
   box.exec();
 }

@@ -39,6 +39,11 @@ struct WindowHooks {
   std::function<void(const std::string& path, ShowState state)> ShellOpen;
 };
 
+// A box's text as the box shows it: each line break one break, whether
+// written LF CR (as the two questions of the document list are), CR LF, or
+// a lone CR; Qt's label would break on each of the two characters.
+QString BoxText(const QString& text);
+
 // Real message boxes, the real dialog and the real desktop opener in every
 // member that `hooks` leaves empty.
 WindowHooks WithDefaults(WindowHooks hooks);

@@ -3,7 +3,7 @@
 //
 // Usage: node sheetjs_job.js REPORT REPEATS WORKBOOK...
 //
-// For every workbook, REPEATS times: read it with XLSX.readFile, find the
+// For every workbook (.xls, .xlsx or .ods), REPEATS times: read it with XLSX.readFile, find the
 // defined names Data_Adr and T_Check in Workbook.Names, read the form code
 // (Val of P_OKUD), accept it against edition A's codes, read the captions
 // (Name & Val of P_FormName and P_Name), select the T_Check rows with
@@ -39,6 +39,7 @@ function table(wb, name) {
   if (!def) throw new Error('no table ' + name);
   const bang = def.Ref.lastIndexOf('!');
   let sheetName = def.Ref.slice(0, bang);
+  if (sheetName.startsWith('$')) sheetName = sheetName.slice(1); // as SheetJS gives an OpenDocument name
   if (sheetName.startsWith("'")) sheetName = sheetName.slice(1, -1).replace(/''/g, "'");
   const ws = wb.Sheets[sheetName];
   const range = XLSX.utils.decode_range(def.Ref.slice(bang + 1).replace(/\$/g, ''));

@@ -243,15 +243,6 @@ class BlockRc4 {
   std::size_t pos_ = 0;
 };
 
-std::string Utf16Le(std::u16string_view s) {
-  std::string out;
-  for (char16_t c : s) {
-    out.push_back(static_cast<char>(c & 0xFF));
-    out.push_back(static_cast<char>(c >> 8));
-  }
-  return out;
-}
-
 // Decrypts verifier and its hash with the block-0 key and compares the hash.
 bool VerifyRc4(const Rc4Params& p, const std::uint8_t* encVerifier, const std::uint8_t* encHash) {
   const Key key = BlockKey(p, 0);

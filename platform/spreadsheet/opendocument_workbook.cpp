@@ -24,12 +24,52 @@ namespace zumt::spreadsheet {
 namespace {
 
 constexpr char kContent[] = "content.xml";
+constexpr char kManifest[] = "META-INF/manifest.xml";
+constexpr std::string_view kManifestNs = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
+
+// META-INF/manifest.xml: whether content.xml is encrypted (a document saved
+// with a password to open it), which would otherwise read as a broken part.
+class ManifestEncryption final : public XmlHandler {
+ public:
+  void StartElement(const XmlName& name, const XmlAttributes& attrs) override {
+    if (name.ns != kManifestNs) return;
+    if (name.local == "file-entry") {
+      const char* path = attrs.Get("full-path", kManifestNs);
+      inContent_ = path && std::string_view(path) == kContent;
+    } else if (name.local == "encryption-data" && inContent_) {
+      encrypted = true;
+    }
+  }
+  void EndElement(const XmlName& name) override {
+    if (name.ns == kManifestNs && name.local == "file-entry") inContent_ = false;
+  }
+  void Text(std::string_view) override {}
+  bool Done() const override { return encrypted; }
+
+  bool encrypted = false;
+
+ private:
+  bool inContent_ = false;
+};
+
+bool ContentEncrypted(const ZipArchive& zip) {
+  if (!zip.Contains(kManifest)) return false;
+  ManifestEncryption manifest;
+  try {
+    XmlStream::ParseEntry(zip, kManifest, std::size_t{1} << 20, manifest);
+  } catch (const SpreadsheetError&) {
+    // A manifest beyond repair says nothing; content.xml decides.
+  }
+  return manifest.encrypted;
+}
 
 class OdsWorkbook final : public Workbook {
  public:
   OdsWorkbook(std::shared_ptr<const void> keep, ZipArchive zip, std::size_t fileSize)
       : keep_(std::move(keep)), zip_(std::move(zip)) {
     if (!zip_.Contains(kContent)) throw SpreadsheetError("OpenDocument spreadsheet without content.xml");
+    if (ContentEncrypted(zip_))
+      throw SpreadsheetError("unsupported format: OpenDocument spreadsheet encrypted with a password");
     // content.xml compresses well, but a part inflating to many times the
     // file's size is a bomb, not a form.
     contentLimit_ = std::min<std::size_t>(std::size_t{512} << 20, (std::size_t{64} << 20) + 64 * fileSize);

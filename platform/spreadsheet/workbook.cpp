@@ -1,5 +1,6 @@
-// Workbook: the format told by content; a legacy workbook's stream decrypted when it must be,
-// its globals parsed on opening and a sheet read when a table on it is asked for.
+// Workbook: the format told by content; a password-protected zip package decrypted first, a legacy
+// workbook's stream decrypted when it must be, its globals parsed on opening and a sheet read when a
+// table on it is asked for.
 #include "platform/spreadsheet/workbook.h"
 
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/spreadsheet/ooxml_decrypt.h"
 #include "platform/spreadsheet/ooxml_workbook.h"
 #include "platform/spreadsheet/opendocument_workbook.h"
 #include "platform/spreadsheet/zip_archive.h"
@@ -127,6 +129,16 @@ std::unique_ptr<Workbook> FromFile(biff::Bytes bytes, std::shared_ptr<const void
     throw SpreadsheetError("not a compound file");
   }
   const CompoundFile cfb = CompoundFile::Parse(bytes);
+  if (HoldsEncryptedPackage(cfb)) {
+    // A password-protected Office Open XML workbook: the compound file holds
+    // its zip package encrypted. The decrypted copy lives as long as the
+    // workbook; the file's bytes are no longer needed.
+    auto package = std::make_shared<const std::vector<std::uint8_t>>(DecryptPackage(cfb));
+    const biff::Bytes view(*package);
+    if (!ZipArchive::LooksLikeZip(view))
+      throw SpreadsheetError("encrypted package: the decrypted package is not a zip archive");
+    return FromZip(view, std::move(package));
+  }
   const char* name = cfb.HasStream("Workbook") ? "Workbook" : "Book";
   const auto inPlace = cfb.StreamInPlace(name);
   if (inPlace && !IsEncryptedWorkbookStream(*inPlace))

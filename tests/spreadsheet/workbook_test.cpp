@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -69,6 +70,34 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, FixtureWorkbook,
                          });
 
 // The values the verification depends on, spelled out.
+// Password-protected zip workbooks (standard and agile encryption with the
+// default password) read exactly as the plain package they hold, which reads
+// as its legacy twin: the file is decrypted, then read like any zip workbook.
+std::string ReadAllOrError(const std::function<std::unique_ptr<Workbook>()>& open) {
+  try {
+    return DumpAll(*open());
+  } catch (const SpreadsheetError& e) {
+    return std::string("ERROR ") + e.what();
+  }
+}
+
+class EncryptedZipWorkbook : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EncryptedZipWorkbook, ReadsAsThePlainPackage) {
+  const std::string file = kFixtures + "/" + GetParam();
+  const std::string plain =
+      ReadAllOrError([] { return Workbook::Open(kFixtures + "/form_encrypted_plain.xlsx"); });
+  EXPECT_EQ(plain, ReadText(kFixtures + "/expected/form_failed.xls.dump"));  // the legacy twin
+  EXPECT_EQ(ReadAllOrError([&] { return Workbook::Open(file); }), plain);
+  EXPECT_EQ(ReadAllOrError([&] { return Workbook::FromBytes(ReadBytes(file)); }), plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, EncryptedZipWorkbook,
+                         ::testing::Values("form_encrypted_agile.xlsx", "form_encrypted_agile_sha1.xlsx",
+                                           "form_encrypted_agile_sha256.xlsx",
+                                           "form_encrypted_agile_sha384.xlsx", "form_encrypted_standard.xlsx",
+                                           "form_encrypted_standard_aes256.xlsx"));
+
 TEST(Workbook, FormValuesKeepTheirTypes) {
   const auto wb = Workbook::Open(kFixtures + "/form_biff5_1251.xls");
   EXPECT_EQ(wb->Format(), WorkbookFormat::Biff5);
@@ -151,6 +180,8 @@ TEST(BadInput, FilesThatAreNotWorkbooks) {
              "<Types><Override PartName=\"/xl/workbook.bin\" "
              "ContentType=\"application/vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>"}}),
        "unsupported format: binary Office Open XML workbook (.xlsb)"},
+      {"encrypted zip workbook, another password", ReadBytes(kFixtures + "/form_encrypted_password.xlsx"),
+       "encrypted workbook"},
       {"bare BIFF4 stream",
        testutil::Cat(
            {testutil::Rec(0x0409, testutil::Cat({testutil::U16(0), testutil::U16(0x10), testutil::U16(0)})),

@@ -1,5 +1,6 @@
 // The document list: choosing (adding and replacing), marking, removing,
 // opening by double click, horizontal scrolling, and a run from the window.
+#include <QDir>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStyleOptionViewItem>
@@ -326,6 +327,8 @@ class DocumentListTest : public QObject {
   // A run from the window over real workbooks: three entries, only the
   // second checked; its one entry replaces what the report held.
   void aRunFromTheWindowOverFixtures() {
+    QVERIFY(QDir().mkpath(dir_.path() + "/run"));
+    qputenv("XDG_RUNTIME_DIR", (dir_.path() + "/run").toLocal8Bit());
     for (const char* name : {"form_clean.xls", "form_failed.xls", "form_b_only.xls"})
       if (!QFile::exists(QString::fromStdString(expect::FixturePath(name))))
         QSKIP(qPrintable(QString("fixture missing: ") + name));
@@ -346,8 +349,13 @@ class DocumentListTest : public QObject {
     QVERIFY(script.messages.empty());
     QCOMPARE(expect::ReadReport(report()),
              expect::RecognisedEntry(files[1].toStdString(), expect::StandardFormBody()));
+    // The desktop gets the report's UTF-8 rendering in the runtime folder.
     QCOMPARE(script.opened.size(), 1u);
-    QCOMPARE(script.opened[0].first, report());
+    const QString rendering = dir_.path() + "/run/zumt-a/Errors.txt";
+    QCOMPARE(QString::fromStdString(script.opened[0].first), rendering);
+    QFile shown(rendering);
+    QVERIFY(shown.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(shown.readLine()), "Файл: " + files[1] + "\n");
     QVERIFY(!w.Core().FormConnection().IsOpen());
   }
 };

@@ -1,5 +1,7 @@
 // The main window: layout, caption, placement, closing, "Заполнить форму",
 // the file dialog's memory, the manual and the verification button.
+#include <QDir>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -17,6 +19,8 @@ class MainWindowTest : public QObject {
 
   QTemporaryDir dir_;
   std::string report() const { return (dir_.path() + "/Errors.txt").toStdString(); }
+  // The runtime folder that the report's rendering for the desktop goes to.
+  QString runtime() const { return dir_.path() + "/run"; }
 
   struct Window {
     Script script;
@@ -38,6 +42,10 @@ class MainWindowTest : public QObject {
   };
 
  private Q_SLOTS:
+  void initTestCase() {
+    QVERIFY(QDir().mkpath(runtime()));
+    qputenv("XDG_RUNTIME_DIR", runtime().toLocal8Bit());
+  }
   void init() { QFile::remove(QString::fromStdString(report())); }
 
   void layout_data() {
@@ -271,6 +279,148 @@ class MainWindowTest : public QObject {
     QCOMPARE(QString::fromStdString(win.script.opened[0].first), missing);
   }
 
+  // Enter typed in the file name box while its completion list is open
+  // confirms the dialog; the list closes with it, and the keyboard is back
+  // on the button that opened the dialog.
+  void theDialogClosesItsPopupWhenEnterConfirmsIt() {
+    QTemporaryDir files;
+    const QString path = files.path() + "/form.xls";  // typed: QTest types ASCII only
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    Window win(report(), EditionA(), "d");
+    QVERIFY(win.shown());
+    QApplication::setActiveWindow(win.w.get());
+    win.button("btnChoiceFile")->setFocus();
+    bool seen = false, popupShown = false;
+    OnNextModal(
+        [&](QWidget* modal) {
+          auto* dialog = qobject_cast<QFileDialog*>(modal);
+          if (!dialog) return void(modal->close());
+          QTimer::singleShot(10000, dialog, [dialog] { dialog->reject(); });  // never hang the test
+          auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+          if (!name) return void(dialog->reject());
+          // The folder is read first (in the background), as it would be
+          // while a person types, so that the completion list has the file.
+          dialog->setDirectory(files.path());
+          auto* model = dialog->findChild<QFileSystemModel*>();
+          for (int i = 0; i < 100 && !(model && model->index(path).isValid()); ++i) QTest::qWait(20);
+          QTest::qWait(100);  // the file list may select the file, which fills the name box
+          name->setFocus();
+          // Typed until the completion list is open over the whole path.
+          for (int attempt = 0; attempt < 20; ++attempt) {
+            name->clear();
+            QTest::keyClicks(name, path);
+            QTest::qWait(100);
+            popupShown = QApplication::activePopupWidget() != nullptr;
+            if (popupShown && name->text() == path) break;
+            if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+          }
+          // With the list open, the keys go to it (as the window system sends them).
+          QTest::keyClick(popupShown ? QApplication::activePopupWidget() : name, Qt::Key_Return);
+        },
+        &seen);
+    QTest::keyClick(win.button("btnChoiceFile"), Qt::Key_Return);
+    QVERIFY(seen);
+    QVERIFY(popupShown);
+    QCOMPARE(win.w->CheckListBox1().count(), 1);
+    QCOMPARE(win.w->CheckListBox1().PathAt(0), path);
+    QVERIFY(!QApplication::activePopupWidget());
+    for (QWidget* top : QApplication::topLevelWidgets())
+      QVERIFY2(!(top->isVisible() && top->windowType() == Qt::Popup), qPrintable(top->objectName()));
+    QCOMPARE(win.w->focusWidget(), win.button("btnChoiceFile"));
+    // The keyboard goes on: Tab reaches the next button.
+    QApplication::setActiveWindow(win.w.get());
+    QTRY_COMPARE(QApplication::focusWidget(), win.button("btnChoiceFile"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), win.button("btnVerificationData"));
+  }
+
+  // Enter (either key) and Space press the focused command button, large
+  // or small; no button becomes the window's default.
+  void enterAndSpacePressTheFocusedButton_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    for (const char* b : {"btnFillForm", "btnCheckAll"}) {
+      QTest::newRow(QByteArray(b) + " Return") << QString(b) << int(Qt::Key_Return) << 0;
+      QTest::newRow(QByteArray(b) + " keypad Enter")
+          << QString(b) << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+      QTest::newRow(QByteArray(b) + " Space") << QString(b) << int(Qt::Key_Space) << 0;
+    }
+  }
+  void enterAndSpacePressTheFocusedButton() {
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    Window win(report());
+    QVERIFY(win.shown());
+    QApplication::setActiveWindow(win.w.get());
+    win.w->CheckListBox1().AddPaths({"/d/a.xls", "/d/b.xls"});
+    win.script.choices = {Files({"/d/one.xls"})};
+    QPushButton* b = win.button(button.toLatin1().constData());
+    b->setFocus();
+    QTest::keyClick(b, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    if (button == "btnFillForm") {
+      QCOMPARE(win.script.opened.size(), 1u);
+      QCOMPARE(win.script.opened[0].first, std::string("/d/one.xls"));
+    } else {
+      QVERIFY(win.w->CheckListBox1().Checked(0) && win.w->CheckListBox1().Checked(1));
+    }
+    for (QPushButton* any : win.w->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+      QVERIFY2(!any->isDefault() && !any->autoDefault(), qPrintable(any->objectName()));
+    QVERIFY(win.script.unexpected.isEmpty());
+  }
+
+  // In the list Space toggles the current entry's mark; Enter presses no
+  // button and changes nothing.
+  void enterAndSpaceInTheList() {
+    Window win(report());
+    QVERIFY(win.shown());
+    QApplication::setActiveWindow(win.w.get());
+    TCheckListBox& list = win.w->CheckListBox1();
+    list.AddPaths({"/d/a.xls", "/d/b.xls"});
+    list.setCurrentRow(1, QItemSelectionModel::NoUpdate);
+    list.setFocus();
+    QTest::keyClick(&list, Qt::Key_Space);
+    QVERIFY(!list.Checked(0) && list.Checked(1));
+    QTest::keyClick(&list, Qt::Key_Return);
+    QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+    QVERIFY(!list.Checked(0) && list.Checked(1));
+    QVERIFY(win.script.opened.empty() && win.script.messages.empty() && win.script.questions.empty());
+  }
+
+  // The two questions of the document list hold LF CR between their
+  // sentences; the boxes show one line break there. The texts themselves
+  // stay as they are.
+  void theTwoQuestionsShowOneLineBreak() {
+    Window win(report(), EditionA(), "b");
+    QVERIFY(win.shown());
+    win.w->CheckListBox1().AddPaths({"/d/a.xls"});
+    win.w->CheckListBox1().item(0)->setSelected(true);
+    win.w->FilesChosen = true;
+    win.script.choices = {std::nullopt};
+    QStringList shown;
+    auto answer = [&shown](Qt::Key key) {
+      return [&shown, key](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) shown << box->text();
+        QTest::keyClick(modal, key);
+      };
+    };
+    bool seen = false;
+    OnNextModal(answer(Qt::Key_Escape), &seen);  // No: nothing is removed
+    win.click("btnCleanList");
+    QVERIFY(seen);
+    OnNextModal(answer(Qt::Key_Return), &seen);  // Yes: add (the dialog is then cancelled)
+    win.click("btnChoiceFile");
+    QVERIFY(seen);
+    QCOMPARE(shown, QStringList({"Удалить выделенные файлы из списка?\nДля удаления нажмите кнопку Да",
+                                 "Вы хотите добавить файлы к уже выбранным или произвести замену?\n"
+                                 "Для замены нажмите кнопку Нет"}));
+    QCOMPARE(win.w->CheckListBox1().count(), 1);
+    QCOMPARE(BoxText("a\n\rb\r\nc\rd\ne"), QString("a\nb\nc\nd\ne"));
+  }
+
   void theManualOpensWithAnEmptyList() {
     Window win(report());
     win.click("btnHelp");
@@ -297,6 +447,8 @@ class MainWindowTest : public QObject {
     QVERIFY(!QFile::exists(QString::fromStdString(report())));
   }
 
+  // The report beside the program stays Windows-1251; the desktop's opener
+  // gets its UTF-8 rendering in the user's runtime folder.
   void verificationWritesTheReportAndOpensIt() {
     Window win(report());
     win.w->CheckListBox1().AddPaths({"/d/good.xls", "/d/other.xls"});
@@ -304,8 +456,16 @@ class MainWindowTest : public QObject {
     win.click("btnVerificationData");
     QVERIFY(win.script.messages.empty());
     QCOMPARE(win.script.opened.size(), 1u);
-    QCOMPARE(win.script.opened[0].first, report());
+    const QString rendering = runtime() + "/zumt-a/Errors.txt";
+    QCOMPARE(QString::fromStdString(win.script.opened[0].first), rendering);
     QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+    QFile shown(rendering);
+    QVERIFY(shown.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = shown.readAll().split('\n');
+    QCOMPARE(lines.size(), 10);  // nine lines, each ending in LF
+    QCOMPARE(lines[0], QByteArray("Файл: /d/good.xls"));
+    QVERIFY(lines[1].startsWith("Дата: "));
+    QCOMPARE(lines[4], QByteArray("Строка 01 не равна итогу"));
     QCOMPARE(win.script.busyWhileOpening, std::vector<bool>{true});
     QVERIFY(!Script::Busy());
     QCOMPARE(expect::ReadReport(report()),

@@ -1,0 +1,245 @@
+// OpenDocument spreadsheets built by hand around one trap each: repeated
+// rows and cells (inside the table's area and far outside it), covered
+// cells, paragraph white space, named ranges and expressions, sheet names
+// that need quotes, and hostile content.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/spreadsheet/workbook.h"
+#include "tests/spreadsheet/biff_test_util.h"
+#include "tests/spreadsheet/zip_builder.h"
+
+namespace zumt::spreadsheet {
+namespace {
+
+using testutil::ZipEntry;
+
+constexpr char kMime[] = "application/vnd.oasis.opendocument.spreadsheet";
+
+// content.xml with `body` inside office:spreadsheet.
+std::string Content(const std::string& body) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>)"
+         R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" )"
+         R"(xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" )"
+         R"(xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" )"
+         R"(xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0">)"
+         R"(<office:automatic-styles/><office:body><office:spreadsheet>)" +
+         body + "</office:spreadsheet></office:body></office:document-content>";
+}
+
+std::unique_ptr<Workbook> Ods(const std::string& content) {
+  return Workbook::FromBytes(
+      testutil::MakeZip({ZipEntry("mimetype", kMime, false), ZipEntry("content.xml", content)}));
+}
+
+// The workbook-scope names of a document.
+std::string Names(const std::string& ranges) {
+  return "<table:named-expressions>" + ranges + "</table:named-expressions>";
+}
+std::string Range(const std::string& name, const std::string& address) {
+  return R"(<table:named-range table:name=")" + name + R"(" table:base-cell-address="$S.$A$1" )" +
+         R"(table:cell-range-address=")" + address + R"("/>)";
+}
+std::string Sheet(const std::string& name, const std::string& rows) {
+  return R"(<table:table table:name=")" + name + R"(">)" + rows + "</table:table>";
+}
+std::string Row(const std::string& cells, const std::string& attrs = "") {
+  return "<table:table-row" + attrs + ">" + cells + "</table:table-row>";
+}
+std::string Str(const std::string& text, const std::string& attrs = "") {
+  return R"(<table:table-cell office:value-type="string")" + attrs + "><text:p>" + text +
+         "</text:p></table:table-cell>";
+}
+std::string Num(const std::string& v, const std::string& attrs = "") {
+  return R"(<table:table-cell office:value-type="float" office:value=")" + v + "\"" + attrs + "/>";
+}
+std::string Empty(const std::string& attrs = "") { return "<table:table-cell" + attrs + "/>"; }
+
+// The header row the traps' tables share: "A", "B", "C".
+const std::string kHeader = Row(Str("A") + Str("B") + Str("C"));
+const std::string kEndOfSheet =
+    Row(Empty(R"( table:number-columns-repeated="16384")"), R"( table:number-rows-repeated="1048000")");
+
+struct Trap {
+  const char* what;
+  std::string content;
+  const char* table;
+  std::string dump;  // the table as table-dump prints it, or "ERROR <part of the message>"
+};
+
+TEST(OdsTraps, EachReadsAsTheFormatMeansIt) {
+  const std::string abc = "TABLE\tT\nCOL\tA\tB\tC\n";
+  const Trap traps[] = {
+      {"repeated cells and rows inside the area are expanded",
+       Content(Sheet("S", kHeader +
+                              Row(Num("1", R"( table:number-columns-repeated="2")") + Str("x"),
+                                  R"( table:number-rows-repeated="2")") +
+                              kEndOfSheet) +
+               Names(Range("T", "$S.$A$1:.$C$5"))),
+       "T", abc + "ROW\tN:1\tN:1\tT:x\nROW\tN:1\tN:1\tT:x\n"},
+      {"a cell repeated past the area fills only the area's columns",
+       Content(Sheet("S", kHeader + Row(Num("7", R"( table:number-columns-repeated="16384")"))) +
+               Names(Range("T", "$S.$B$1:.$C$9"))),
+       "T", "TABLE\tT\nCOL\tB\tC\nROW\tN:7\tN:7\n"},
+      {"a million repeated rows below the area cost nothing",
+       Content(Sheet("S", kHeader + Row(Str("r")) +
+                              Row(Num("5", R"( table:number-columns-repeated="16384")"),
+                                  R"( table:number-rows-repeated="1048000")")) +
+               Names(Range("T", "$S.$A$1:.$C$2"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"a million repeated empty rows inside the area are no records",
+       Content(Sheet("S", kHeader + Row(Str("r")) + kEndOfSheet) + Names(Range("T", "$S.$A$1:.$C$1048576"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"rows above the area, repeated, shift it",
+       Content(Sheet("S", Row(Num("9"), R"( table:number-rows-repeated="4")") + kHeader + Row(Str("r"))) +
+               Names(Range("T", "$S.$A$5:.$C$6"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"a used cell beside the area extends the records",
+       Content(Sheet("S", kHeader + Row(Str("r")) + Row(Empty() + Empty() + Empty() + Num("1")) +
+                              Row(Empty(R"( table:number-columns-repeated="9")") + Str("far"))) +
+               Names(Range("T", "$S.$A$1:.$C$9"))),
+       "T", abc + "ROW\tT:r\tE\tE\nROW\tE\tE\tE\nROW\tE\tE\tE\n"},
+      {"only formatted cells do not count as used",
+       Content(Sheet("S", kHeader + Row(Str("r")) +
+                              Row(R"(<table:table-cell table:style-name="ce1"/>)",
+                                  R"( table:number-rows-repeated="3")")) +
+               Names(Range("T", "$S.$A$1:.$C$9"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"covered cells are empty, whatever they hold",
+       Content(
+           Sheet("S",
+                 kHeader + Row(Str("merged", R"( table:number-columns-spanned="2")") +
+                               R"(<table:covered-table-cell office:value-type="float" office:value="9"/>)" +
+                               Num("3"))) +
+           Names(Range("T", "$S.$A$1:.$C$2"))),
+       "T", abc + "ROW\tT:merged\tE\tN:3\n"},
+      {"text:s, text:tab, text:line-break and paragraphs; other white space collapses",
+       Content(
+           Sheet(
+               "S",
+               kHeader +
+                   Row(R"(<table:table-cell office:value-type="string"><text:p>  a<text:s text:c="3"/>b )"
+                       R"(<text:tab/>c<text:line-break/>d</text:p><text:p>e <text:span>  f</text:span>)"
+                       "\n g </text:p><office:annotation><text:p>note</text:p></office:annotation>"
+                       "</table:table-cell>" +
+                       Str("<text:s/>x") +
+                       R"(<table:table-cell office:value-type="string"><text:p/><text:p/></table:table-cell>)")) +
+           Names(Range("T", "$S.$A$1:.$C$2"))),
+       "T", abc + "ROW\tT:a   b \\tc\\nd\\ne f g \tT: x\tT:\\n\n"},
+      {"typed values and the cached results of formulas",
+       Content(
+           Sheet(
+               "S",
+               kHeader +
+                   Row(R"(<table:table-cell office:value-type="date" office:date-value="2009-03-05T18:00:00"/>)"
+                       R"(<table:table-cell office:value-type="time" office:time-value="PT13H30M00S"/>)"
+                       R"(<table:table-cell office:value-type="boolean" office:boolean-value="false"/>)") +
+                   Row(R"(<table:table-cell office:value-type="currency" office:currency="RUB" office:value="12.5"/>)"
+                       R"(<table:table-cell office:value-type="percentage" office:value="0.25"/>)"
+                       R"(<table:table-cell table:formula="of:=1/0" office:value-type="string" )"
+                       R"(office:string-value="" calcext:value-type="error"><text:p>#DIV/0!</text:p></table:table-cell>)") +
+                   Row(R"(<table:table-cell table:formula="of:=&quot;&quot;"><text:p/></table:table-cell>)"
+                       R"(<table:table-cell office:value-type="string" office:string-value="Код 1"><text:p>shown</text:p></table:table-cell>)"
+                       R"(<table:table-cell office:value-type="float" office:value="not a number"><text:p>12,5</text:p></table:table-cell>)")) +
+           Names(Range("T", "$S.$A$1:.$C$4"))),
+       "T", abc + "ROW\tD:39877.75\tD:0.5625\tB:0\nROW\tN:12.5\tN:0.25\tX:7\nROW\tT:\tT:Код 1\tT:12,5\n"},
+      {"rows in header-row and row groups count in sheet order",
+       Content(Sheet("S", "<table:table-header-rows>" + kHeader +
+                              "</table:table-header-rows><table:table-row-group>" + Row(Str("1")) +
+                              "<table:table-row-group>" + Row(Str("2")) +
+                              "</table:table-row-group></table:table-row-group>") +
+               Names(Range("T", "$S.$A$1:.$C$3"))),
+       "T", abc + "ROW\tT:1\tE\tE\nROW\tT:2\tE\tE\n"},
+      {"a quoted sheet name with a quote, a blank and a dot",
+       Content(Sheet("S", "") + Sheet("O'Brien 2.1", kHeader + Row(Str("r"))) +
+               Names(Range("T", "$'O''Brien 2.1'.$A$1:.$C$2"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"a sheet's own named range, and a named expression that is a plain range",
+       Content(
+           Sheet("S", kHeader + Row(Str("r")) +
+                          Names(Range("Own", ".$A$1:.$B$2") +
+                                R"(<table:named-expression table:name="T" table:base-cell-address="$S.$A$1" )"
+                                R"(table:expression="of:[$S.$A$1:.$C$2]"/>)"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"a workbook-scope name wins over a sheet's own of the same spelling",
+       Content(Sheet("S", kHeader + Row(Str("r")) + Names(Range("t", "$S.$A$1:.$A$2"))) +
+               Names(Range("T", "$S.$A$1:.$C$2"))),
+       "T", abc + "ROW\tT:r\tE\tE\n"},
+      {"a named expression that is a formula is no table",
+       Content(Sheet("S", kHeader) +
+               Names(R"(<table:named-expression table:name="T" table:base-cell-address="$S.$A$1" )"
+                     R"(table:expression="of:[$S.$A$1]+1"/>)")),
+       "T", "ERROR no table named T"},
+      {"a named range to a missing sheet is no table",
+       Content(Sheet("S", kHeader) + Names(Range("T", "$Gone.$A$1:.$C$2"))), "T", "ERROR no table named T"},
+      {"a table larger than the limits is refused, not built",
+       Content(Sheet("S", kHeader + Row(Num("1", R"( table:number-columns-repeated="3")"),
+                                        R"( table:number-rows-repeated="1048575")")) +
+               Names(Range("T", "$S.$A$1:.$C$1048576"))),
+       "T", "ERROR too large"},
+      {"spaces beyond the limit on a table's text are refused",
+       Content(Sheet("S", kHeader + Row(Str(R"(<text:s text:c="4000000000"/>)"))) +
+               Names(Range("T", "$S.$A$1:.$C$2"))),
+       "T", "ERROR too much text"},
+      {"a document type declaration is refused (no entity is ever declared)",
+       R"(<?xml version="1.0"?><!DOCTYPE x [<!ENTITY a "aaaaaaaaaa"><!ENTITY b "&a;&a;&a;&a;&a;&a;&a;&a;">]>)" +
+           Content(Sheet("S", kHeader) + Names(Range("T", "$S.$A$1:.$C$2"))).substr(38),
+       "T", "ERROR document type declarations are not allowed"},
+  };
+  for (const Trap& t : traps) {
+    SCOPED_TRACE(t.what);
+    std::string got;
+    try {
+      got = testutil::Dump(Ods(t.content)->ReadTable(t.table));
+    } catch (const SpreadsheetError& e) {
+      got = std::string("ERROR ") + e.what();
+    }
+    if (t.dump.rfind("ERROR ", 0) == 0) {
+      EXPECT_NE(got.find(t.dump.substr(6)), std::string::npos) << got;
+    } else {
+      EXPECT_EQ(got, t.dump);
+    }
+  }
+}
+
+// A sheet of 16,384 x 1,048,576 repeated empties under a name that spans it
+// all, and nesting far deeper than any document's: both end at once.
+TEST(OdsTraps, HostileShapesEndQuickly) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto whole =
+      Ods(Content(Sheet("S", kEndOfSheet + kEndOfSheet) + Names(Range("T", "$S.$A$1:.$XFD$1048576"))));
+  EXPECT_EQ(whole->ReadTable("T").rows.size(), 0u);
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<text:span>";
+  try {
+    Ods(Content(Sheet("S", Row("<table:table-cell><text:p>" + deep))));
+    ADD_FAILURE() << "nesting accepted";
+  } catch (const SpreadsheetError& e) {
+    EXPECT_NE(std::string(e.what()).find("nested"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A document saved with a password to open it says so, rather than that
+// its content is not well-formed.
+TEST(OdsTraps, AnEncryptedDocumentIsNamedAsSuch) {
+  const std::string manifest =
+      R"(<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0">)"
+      R"(<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml">)"
+      R"(<manifest:encryption-data manifest:checksum-type="SHA1/1K" manifest:checksum="AAAA"/>)"
+      R"(</manifest:file-entry></manifest:manifest>)";
+  try {
+    Workbook::FromBytes(
+        testutil::MakeZip({ZipEntry("mimetype", kMime, false), ZipEntry("content.xml", "\x8f\x01 not XML"),
+                           ZipEntry("META-INF/manifest.xml", manifest)}));
+    ADD_FAILURE() << "opened";
+  } catch (const SpreadsheetError& e) {
+    EXPECT_STREQ(e.what(), "unsupported format: OpenDocument spreadsheet encrypted with a password");
+  }
+}
+
+}  // namespace
+}  // namespace zumt::spreadsheet
