@@ -15,18 +15,11 @@ packages=(
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev
 )
-<<<<<<< HEAD
-# `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: Gnumeric
-# makes its corpus (with openpyxl), Node.js and npm run the SheetJS side.
-if [ "${1:-}" = "--bench" ]; then
-  packages+=(gnumeric)
-=======
 # `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: openpyxl and
 # Gnumeric make its corpus, LibreOffice Calc saves its forms as .xlsx and
 # .ods, openpyxl reads the .xlsx side, Node.js and npm run the SheetJS side.
 if [ "${1:-}" = "--bench" ]; then
   packages+=(python3-openpyxl gnumeric libreoffice-calc-nogui)
->>>>>>> main
   # A machine that already has Node.js with npm (from another source than
   # Debian, whose nodejs then conflicts with Debian's npm) keeps its own.
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then

@@ -276,12 +276,7 @@ TEST_F(CliTest, FoldersAreWalkedForWorkbooksInByteOrder) {
 }
 
 TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
-<<<<<<< HEAD
   // The fixtures folder in byte order: the run ends at the first form_no_t_check workbook.
-=======
-  // The fixtures folder in byte order: the run ends at form_no_t_check.ods
-  // (the OpenDocument twin comes before the legacy form).
->>>>>>> main
   const std::string fixtures = ZUMT_FIXTURES_DIR;
   const std::string report = dir_ / "Errors.txt";
   const Outcome o = Verify({"--report", report, "--json", "-", fixtures}, dir_.path());
@@ -331,11 +326,7 @@ TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
   // The run ended at the workbook without T_Check: its document is the last
   // and carries the message shown on standard error.
   const Json& last = documents.back();
-<<<<<<< HEAD
   EXPECT_TRUE(last["path"].get<std::string>().starts_with(fixtures + "/form_no_t_check.")) << last["path"];
-=======
-  EXPECT_EQ(last["path"], fixtures + "/form_no_t_check.ods");
->>>>>>> main
   EXPECT_EQ(last["formCode"], "0606024");
   EXPECT_EQ(o.err, last["error"].get<std::string>() + "\n");
   for (std::size_t i = 0; i + 1 < documents.size(); ++i) EXPECT_TRUE(documents[i]["error"].is_null());
@@ -362,12 +353,7 @@ TEST_F(CliTest, JsonMatchesTheReportEntryByEntry) {
   EXPECT_GE(unknown, 2);  // form_b_only, form_no_data_adr
   const Json& summary = json["summary"];
   EXPECT_EQ(summary["documents"], documents.size());
-<<<<<<< HEAD
   EXPECT_EQ(summary["unknown"], unknown);
-=======
-  // form_b_only and form_no_data_adr (.ods and .xls), form_encrypted_password.xlsx
-  EXPECT_EQ(summary["unknown"], 5);
->>>>>>> main
   EXPECT_TRUE(summary["seconds"].is_number());
 }
 
