@@ -1,6 +1,5 @@
+// TBitBtn: the command buttons of the window, pressed by Enter as well as by Space.
 #pragma once
-// The window's command buttons (with a picture, large or small): pressed by
-// Enter as well as by Space while they have the focus.
 
 #include <QPushButton>
 

@@ -1,6 +1,5 @@
+// Connection strings of "KEY=value;" attributes: writing a value so that it reads back whole, reading one.
 #pragma once
-// Connection strings of "KEY=value;" attributes: writing a value so that it
-// reads back whole, and reading one key's value.
 
 #include <optional>
 #include <string>

@@ -1,3 +1,4 @@
+// The report's UTF-8 rendering for the desktop: where it goes, writing it, what the opener gets.
 #pragma once
 // The report as a Linux desktop shows it: a UTF-8 rendering of Errors.txt
 // (which stays Windows-1251 with CR LF beside the program) in a folder of the

@@ -21,8 +21,10 @@ enum class WorkbookFormat {
 
 // A workbook opened for reading its defined names as tables. The format is
 // told by the content, never by the file's name: a compound file holds a
-// legacy binary workbook, a zip archive an Office Open XML or OpenDocument
-// one. Opening reads the workbook's globals once; a sheet's cells are read
+// legacy binary workbook (or, with an EncryptionInfo stream, an Office Open
+// XML package saved with a password, opened with the default password as a
+// protected legacy workbook is), a zip archive an Office Open XML or
+// OpenDocument one. Opening reads the workbook's globals once; a sheet's cells are read
 // only when a table on that sheet is asked for, and only the cells inside
 // the table's area are kept. All methods throw SpreadsheetError.
 class Workbook {
