@@ -104,8 +104,8 @@ void PrintTimes(const char* key, const std::vector<double>& times) {
 
 // One document of a run, step by step as the run takes it: connect,
 // identify (form code query and the edition's list), write the entry (the
-// captions and failed-checks queries, the entry's outcome collected as the
-// run collects it), close. Returns the form code.
+// captions and failed-checks queries, the entry's outcome collected as a
+// run without an observer collects it), close. Returns the form code.
 std::string VerifyOne(zumt::VerificationCore& core, const std::string& path, bool firstEntry,
                       zumt::EntryOutcome& outcome) {
   core.CurrentFile = path;

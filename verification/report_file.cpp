@@ -105,7 +105,7 @@ void ReportFile::WriteAll(const std::string& bytes) {
 }
 
 void ReportFile::AddLine(std::string_view utf8) {
-  entry_ += text::Utf8ToCp1251(utf8);
+  text::AppendUtf8AsCp1251(entry_, utf8);
   entry_ += "\r\n";
 }
 

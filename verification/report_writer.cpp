@@ -14,7 +14,8 @@ constexpr const char* kNoErrors = "Ошибки в документе не на�
 
 }  // namespace
 
-void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome) {
+void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome,
+                                    bool withKeys) {
   if (outcome) *outcome = {};
   zumt::ReportFile report(reportPath_,
                           FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
@@ -62,10 +63,12 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
       while (!q.Eof()) {
         std::string name = q.FieldText("Name");
         report.AddLine(name);
-        if (outcome) {
+        if (outcome && withKeys) {
           outcome->failedChecks.push_back({q.FieldValue("ID_Form"), q.FieldValue("ID_Section"),
                                            q.FieldValue("ID_Rule"), q.FieldValue("ID_Check"),
                                            std::move(name)});
+        } else if (outcome) {
+          outcome->failedChecks.push_back({{}, {}, {}, {}, std::move(name)});
         }
         q.Next();
       }

@@ -19,7 +19,7 @@ struct FailedCheck {
 // What one report entry said, for a caller that shows it in another form too.
 struct EntryOutcome {
   bool recognised = false;
-  std::vector<FailedCheck> failedChecks;  // in report order
+  std::vector<FailedCheck> failedChecks;  // in report order; the keys only when asked for
 };
 
 // The non-visual part of the main window: the one connection and the one
@@ -59,8 +59,11 @@ class VerificationCore {
   void RunQuery(const std::string& sql);
   // Appends one report entry for CurrentFile (FirstEntry empties the report
   // first). Throws on any I/O or data-source error. When `outcome` is given,
-  // it receives what the entry says (as far as it got when an error ends it).
-  void Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome = nullptr);
+  // it receives what the entry says (as far as it got when an error ends it),
+  // with the four keys of every failed check when `withKeys` asks for them
+  // (reading them costs a field lookup each).
+  void Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome = nullptr,
+                    bool withKeys = false);
 
  private:
   const EditionProfile& edition_;

@@ -54,7 +54,8 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
     done.path = core.CurrentFile;
     done.formCode = FormCode;
     try {
-      core.Verification(FirstEntry, FormCode, &done.entry);
+      // The keys of the failed checks only for an observer, who may show them.
+      core.Verification(FirstEntry, FormCode, &done.entry, static_cast<bool>(services.DocumentDone));
     } catch (...) {
       // The error leaves the run here; an observer hears which entry it ended.
       if (services.DocumentDone) {

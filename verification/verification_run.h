@@ -35,7 +35,9 @@ struct DocumentOutcome {
 struct RunServices {
   std::function<void(const std::string& text)> ShowMessage;                 // plain message box
   std::function<void(const std::string& path, ShowState state)> ShellOpen;  // may be empty: nothing is opened
-  std::function<void(const DocumentOutcome& done)> DocumentDone;            // may be empty; after each entry
+  // May be empty; after each entry. Only with an observer does the run read
+  // the keys of each failed check (FailedCheck).
+  std::function<void(const DocumentOutcome& done)> DocumentDone;
 };
 
 // What a run did, for the command-line summary.

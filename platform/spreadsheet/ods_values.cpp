@@ -78,16 +78,16 @@ std::optional<double> ParseDate(std::string_view text) {
   static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   if (month < 1 || month > 12 || day < 1 || day > kDays[month - 1] + (month == 2 && LeapYear(year)))
     return std::nullopt;
-  double seconds = 0;
+  int h = 0, m = 0, sec = 0;
+  double seconds = 0;  // with the fraction
   if (i < s.size() && s[i] == 'T') {
     ++i;
-    int h = 0, m = 0, sec = 0;
     if (!Digits(s, i, 2, h) || i >= s.size() || s[i++] != ':' || !Digits(s, i, 2, m) || i >= s.size() ||
         s[i++] != ':' || !Digits(s, i, 2, sec)) {
       return std::nullopt;
     }
     if (h > 24 || m > 59 || sec > 60) return std::nullopt;
-    seconds = h * 3600.0 + m * 60.0 + sec;
+    seconds = sec;
     if (i < s.size() && s[i] == '.') {
       const std::size_t start = i;
       ++i;
@@ -110,7 +110,9 @@ std::optional<double> ParseDate(std::string_view text) {
   }
   if (i != s.size()) return std::nullopt;
   const std::int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30);
-  return static_cast<double>(days) + seconds / 86400.0;
+  // Summed as LibreOffice sums them, so that a date-time reads to the last
+  // bit as in the legacy workbook that LibreOffice saves from the same cell.
+  return static_cast<double>(days) + h / 24.0 + m / 1440.0 + seconds / 86400.0;
 }
 
 std::optional<double> ParseDuration(std::string_view text) {
@@ -119,7 +121,7 @@ std::optional<double> ParseDuration(std::string_view text) {
   const bool negative = i < s.size() && s[i] == '-';
   if (negative) ++i;
   if (i >= s.size() || s[i++] != 'P') return std::nullopt;
-  double seconds = 0;
+  double days = 0, hours = 0, minutes = 0, seconds = 0;
   bool inTime = false, any = false;
   while (i < s.size()) {
     if (s[i] == 'T') {
@@ -136,21 +138,22 @@ std::optional<double> ParseDuration(std::string_view text) {
     if (r.ec != std::errc() || r.ptr != s.data() + i) return std::nullopt;
     const char unit = s[i++];
     if (!inTime && unit == 'D') {
-      seconds += v * 86400;
+      days = v;
     } else if (inTime && unit == 'H') {
-      seconds += v * 3600;
+      hours = v;
     } else if (inTime && unit == 'M') {
-      seconds += v * 60;
+      minutes = v;
     } else if (inTime && unit == 'S') {
-      seconds += v;
+      seconds = v;
     } else {
       return std::nullopt;  // years and months have no fixed length
     }
     any = true;
   }
-  if (!any || !std::isfinite(seconds)) return std::nullopt;
-  const double days = seconds / 86400.0;
-  return negative ? -days : days;
+  // In hours first, as LibreOffice converts a duration (see ParseDate).
+  const double value = (days * 24 + hours + minutes / 60 + seconds / 3600) / 24;
+  if (!any || !std::isfinite(value)) return std::nullopt;
+  return negative ? -value : value;
 }
 
 std::optional<bool> ParseBoolean(std::string_view text) {

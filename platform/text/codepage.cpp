@@ -16,16 +16,27 @@ constexpr char32_t kReplacement = 0xFFFD;
 // iconv name of a Windows code page number (as a CODEPAGE record gives it).
 std::string IconvName(int codepage) {
   switch (codepage) {
-    case 367: return "ASCII";
-    case 10000: case 32768: return "MACINTOSH";
-    case 10007: return "MAC-CYRILLIC";
-    case 10029: return "MAC-CENTRALEUROPE";
-    case 32769: return "CP1252";
-    case 20866: return "KOI8-R";
-    case 21866: return "KOI8-U";
-    case 28591: return "ISO-8859-1";
-    case 28595: return "ISO-8859-5";
-    default: return "CP" + std::to_string(codepage);
+    case 367:
+      return "ASCII";
+    case 10000:
+    case 32768:
+      return "MACINTOSH";
+    case 10007:
+      return "MAC-CYRILLIC";
+    case 10029:
+      return "MAC-CENTRALEUROPE";
+    case 32769:
+      return "CP1252";
+    case 20866:
+      return "KOI8-R";
+    case 21866:
+      return "KOI8-U";
+    case 28591:
+      return "ISO-8859-1";
+    case 28595:
+      return "ISO-8859-5";
+    default:
+      return "CP" + std::to_string(codepage);
   }
 }
 
@@ -73,16 +84,38 @@ bool BuildTable(int codepage, ByteTable& table) {
   return true;
 }
 
+// Windows-1251, the code page of this program's users and of its report,
+// compiled in: building it through iconv would load two conversion modules
+// and make 256 calls in every process that reads or writes a Cyrillic text.
+constexpr ByteTable kCp1251 = [] {
+  constexpr char32_t kHigh[128] = {
+      0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
+      0x20AC, 0x2030, 0x0409, 0x2039, 0x040A, 0x040C, 0x040B, 0x040F,  // 0x88
+      0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 0x90
+      0xFFFD, 0x2122, 0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F,  // 0x98: undefined
+      0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6, 0x00A7,  // 0xA0
+      0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407,  // 0xA8
+      0x00B0, 0x00B1, 0x0406, 0x0456, 0x0491, 0x00B5, 0x00B6, 0x00B7,  // 0xB0
+      0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457,  // 0xB8
+  };
+  ByteTable table{};
+  for (int b = 0; b < 0x80; ++b) table[b] = static_cast<char32_t>(b);
+  for (int b = 0x80; b < 0xC0; ++b) table[b] = kHigh[b - 0x80];
+  for (int b = 0xC0; b < 0x100; ++b) table[b] = 0x0410 + static_cast<char32_t>(b - 0xC0);  // А..я
+  return table;
+}();
+
 // The decoding table of a single-byte code page; unknown code pages fall
 // back to Windows-1251, the code page of this program's users.
 const ByteTable& TableFor(int codepage) {
+  if (codepage == 1251) return kCp1251;
   static std::mutex mutex;
   static std::map<int, ByteTable> tables;
   std::lock_guard<std::mutex> lock(mutex);
   auto it = tables.find(codepage);
   if (it != tables.end()) return it->second;
   ByteTable table{};
-  if (!BuildTable(codepage, table)) BuildTable(1251, table);
+  if (!BuildTable(codepage, table)) table = kCp1251;
   return tables.emplace(codepage, table).first->second;
 }
 
@@ -170,44 +203,53 @@ std::string CodepageToUtf8(std::string_view bytes, int codepage) {
 
 std::string Cp1251ToUtf8(std::string_view cp1251) { return CodepageToUtf8(cp1251, 1251); }
 
-std::string Utf8ToCp1251(std::string_view utf8) {
+void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   // Reverse of the Windows-1251 table, built once: one byte per code point
   // up to the highest one the code page holds (U+2122), 0 where it has none.
   static const std::vector<char> reverse = [] {
-    const ByteTable& table = TableFor(1251);
     char32_t top = 0;
     for (int b = 0x80; b < 256; ++b)
-      if (table[b] != kReplacement) top = std::max(top, table[b]);
+      if (kCp1251[b] != kReplacement) top = std::max(top, kCp1251[b]);
     std::vector<char> r(top + 1, 0);
     for (int b = 0x80; b < 256; ++b)
-      if (table[b] != kReplacement) r[table[b]] = static_cast<char>(b);
+      if (kCp1251[b] != kReplacement) r[kCp1251[b]] = static_cast<char>(b);
     return r;
   }();
-  std::string out;
-  out.resize(utf8.size());
-  std::size_t n = 0;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<unsigned char>(utf8[i]);
+  const char* map = reverse.data();
+  const std::size_t mapSize = reverse.size();
+  // Never more bytes out than in. Plain pointers in the loop: stores through
+  // a std::string's characters could alias anything and force reloads.
+  const std::size_t start = out.size();
+  out.resize(start + utf8.size());
+  char* dst = out.data() + start;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* end = p + utf8.size();
+  while (p < end) {
+    const unsigned char b = *p;
     if (b < 0x80) {
-      out[n++] = static_cast<char>(b);
-      ++i;
+      *dst++ = static_cast<char>(b);
+      ++p;
       continue;
     }
-    if ((b == 0xD0 || b == 0xD1) && i + 1 < utf8.size()) {
+    if ((b == 0xD0 || b == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
       // Cyrillic, most of this program's text: U+0400..U+047F.
-      const auto b1 = static_cast<unsigned char>(utf8[i + 1]);
-      if ((b1 & 0xC0) == 0x80) {
-        const char c = reverse[((b & 0x1F) << 6) | (b1 & 0x3F)];
-        out[n++] = c != 0 ? c : '?';
-        i += 2;
-        continue;
-      }
+      const char c = map[((b & 0x1F) << 6) | (p[1] & 0x3F)];
+      *dst++ = c != 0 ? c : '?';
+      p += 2;
+      continue;
     }
+    std::size_t i = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data()));
     const char32_t cp = NextCodePoint(utf8, i);
-    const char c = cp < reverse.size() ? reverse[cp] : 0;
-    out[n++] = c != 0 ? c : '?';
+    p = reinterpret_cast<const unsigned char*>(utf8.data()) + i;
+    const char c = cp < mapSize ? map[cp] : 0;
+    *dst++ = c != 0 ? c : '?';
   }
-  out.resize(n);
+  out.resize(static_cast<std::size_t>(dst - out.data()));
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  AppendUtf8AsCp1251(out, utf8);
   return out;
 }
 

@@ -8,6 +8,8 @@ namespace zumt::text {
 // UTF-8 to Windows-1251; a character that Windows-1251 lacks (and any
 // malformed UTF-8 byte) becomes "?".
 std::string Utf8ToCp1251(std::string_view utf8);
+// The same, appended to `out` (no string of its own per call).
+void AppendUtf8AsCp1251(std::string& out, std::string_view utf8);
 
 // Windows-1251 to UTF-8; the one undefined byte (0x98) becomes U+FFFD.
 std::string Cp1251ToUtf8(std::string_view cp1251);

@@ -83,6 +83,9 @@ TEST(OdsValues, DatesAndTimesAreSerialsOfThe1900System) {
       {"05.03.2009", false, NAN},
       {"2009-03-05T25:00:00", false, NAN},
       {"2009-03-05 junk", false, NAN},
+      // LibreOffice's own sums, to the last bit (its legacy workbooks hold these).
+      {"2021-01-01T10:10:10", false, 44197.423726851848},
+      {"PT10H10M10.123456S", true, 0.4237282807407407},
       {"PT13H30M00S", true, 0.5625},
       {"PT36H", true, 1.5},
       {"P1DT12H", true, 1.5},
@@ -99,7 +102,7 @@ TEST(OdsValues, DatesAndTimesAreSerialsOfThe1900System) {
       EXPECT_FALSE(v.has_value());
     } else {
       ASSERT_TRUE(v.has_value());
-      EXPECT_DOUBLE_EQ(*v, c.serial);
+      EXPECT_EQ(*v, c.serial);
     }
   }
 }

@@ -104,7 +104,7 @@ TEST_F(ReportTest, RecognisedDocumentEntries) {
     VerificationCore& core = Core(Book(c.captions, c.failed));
     EntryOutcome outcome;
     outcome.failedChecks.resize(3);  // left from an earlier entry
-    core.Verification(true, "0606024", &outcome);
+    core.Verification(true, "0606024", &outcome, true);
     EXPECT_EQ(ReadReport(report()), RecognisedEntry("/data/Форма 1.xls", c.body));
     // The outcome lists what the entry lists, each check with its keys.
     EXPECT_TRUE(outcome.recognised);
