@@ -17,6 +17,20 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(b, e - b));
 }
 
+// Runs `f`, turning the query engine's and the reader's errors into the
+// data-access contract's DataError (the message kept): the one place where
+// errors of the layers below are translated.
+template <class F>
+auto Translated(F&& f) -> decltype(f()) {
+  try {
+    return f();
+  } catch (const datasource::SqlError& e) {
+    throw DataError(e.what());
+  } catch (const spreadsheet::SpreadsheetError& e) {
+    throw DataError(e.what());
+  }
+}
+
 }  // namespace
 
 class WorkbookConnection::Source : public datasource::TableSource {
@@ -46,11 +60,7 @@ void WorkbookConnection::Open() {
     throw DataError("Data source name not found and no default driver specified");
   const std::optional<std::string> dbq = ConnectionAttribute(connectionString_, "DBQ");
   if (!dbq || dbq->empty()) throw DataError("No workbook is named in the connection string (DBQ)");
-  try {
-    workbook_ = spreadsheet::Workbook::Open(*dbq);
-  } catch (const spreadsheet::SpreadsheetError& e) {
-    throw DataError(e.what());
-  }
+  workbook_ = Translated([&] { return spreadsheet::Workbook::Open(*dbq); });
   source_ = std::make_unique<Source>(*workbook_);
 }
 
@@ -79,7 +89,7 @@ std::string WorkbookQuery::SqlText() const {
 
 void WorkbookQuery::Open() {
   if (open_) return;
-  result_ = datasource::Execute(SqlText(), connection_.Tables());
+  result_ = Translated([&] { return datasource::Execute(SqlText(), connection_.Tables()); });
   open_ = true;
   ApplyFilter();
 }
@@ -101,7 +111,8 @@ void WorkbookQuery::ApplyFilter() {
   position_ = 0;
   if (!open_) return;
   if (filtered_ && !Trim(filter_).empty()) {
-    const datasource::RowFilter filter = datasource::RowFilter::Parse(filter_, result_.columns);
+    const datasource::RowFilter filter =
+        Translated([&] { return datasource::RowFilter::Parse(filter_, result_.columns); });
     for (std::size_t i = 0; i < result_.rows.size(); ++i)
       if (filter.Matches(result_.rows[i])) visible_.push_back(i);
   } else {

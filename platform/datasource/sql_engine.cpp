@@ -23,7 +23,6 @@
 
 #include "platform/datasource/cell_text.h"
 #include "platform/datasource/sql_parser.h"
-#include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/text/case_fold.h"
 
 namespace zumt::datasource {
@@ -288,11 +287,7 @@ spreadsheet::ReadOptions ReadOptionsFor(const Query& query) {
 }
 
 spreadsheet::Table ReadTable(const TableSource& source, const Query& query) {
-  try {
-    return source.ReadTableFor(query.table, ReadOptionsFor(query));
-  } catch (const spreadsheet::SpreadsheetError& e) {
-    throw SqlError(e.what());
-  }
+  return source.ReadTableFor(query.table, ReadOptionsFor(query));
 }
 
 }  // namespace
@@ -389,14 +384,10 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
   }
 
   result.rows.reserve(selected.size());
-  try {
-    for (std::size_t i : selected) {
-      spreadsheet::Row& row = result.rows.emplace_back();
-      row.reserve(outputs.size());
-      for (const Operand& v : outputs) table.Resolve(row.emplace_back(eval.Value(v, table.rows[i])));
-    }
-  } catch (const spreadsheet::SpreadsheetError& e) {
-    throw SqlError(e.what());
+  for (std::size_t i : selected) {
+    spreadsheet::Row& row = result.rows.emplace_back();
+    row.reserve(outputs.size());
+    for (const Operand& v : outputs) table.Resolve(row.emplace_back(eval.Value(v, table.rows[i])));
   }
   return result;
 }

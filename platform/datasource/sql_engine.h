@@ -31,7 +31,8 @@ struct ResultSet {
 //   SELECT item [AS alias], ... FROM table [WHERE cond] [ORDER BY col [ASC|DESC], ...]
 // item: a column, or an expression of columns and literals joined by "&"
 // (usually parenthesised). cond: comparisons (= <> < > <= >=) between columns
-// and literals, AND, OR, NOT, parentheses.
+// and literals, AND, OR, NOT, parentheses. Throws SqlError for the query;
+// the source's own errors (SpreadsheetError) come through untouched.
 ResultSet Execute(std::string_view sql, const TableSource& source);
 
 // A record filter of the form  column = 'text'  (blanks allowed around),

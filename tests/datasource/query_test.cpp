@@ -240,7 +240,6 @@ TEST_F(QueryTest, Errors) {
       {"Select Val from Data_Adr where Foo = 'x'", "Unknown column 'Foo'"},
       {"Select Other.Val from Data_Adr", "Unknown column 'Other.Val'"},
       {"Select Val from Data_Adr Order by Nope", "Unknown column 'Nope' in ORDER BY"},
-      {"Select Val from X", "no table named X"},
       {"Select Val from Data_Adr where Val = 'abc", "Unterminated string 'abc"},
       {"Select Val from [Data_Adr", "Unterminated name [Data_Adr"},
       {"Select Val from []", "Empty name '[]'"},
@@ -270,6 +269,14 @@ TEST_F(QueryTest, Errors) {
     } catch (const SqlError& e) {
       EXPECT_EQ(e.what(), c.message) << c.sql;
     }
+  }
+  // The source's own error comes through as it is: the data source's adapter,
+  // not the engine, translates it.
+  try {
+    Run("Select Val from X");
+    ADD_FAILURE() << "no error for an unknown table";
+  } catch (const spreadsheet::SpreadsheetError& e) {
+    EXPECT_STREQ(e.what(), "no table named X");
   }
 }
 

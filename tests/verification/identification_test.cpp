@@ -159,6 +159,40 @@ TEST(WorkbookConnection, AnswersOnlyToItsOwnDataSourceName) {
   EXPECT_FALSE(connection.IsOpen());
 }
 
+// Whatever the engine or the reader refuses reaches the caller as DataError,
+// with the refusing layer's message.
+TEST(WorkbookQuery, RefusalsArriveAsDataError) {
+  WorkbookConnection connection("DataZUMT");
+  connection.SetConnectionString("DSN=DataZUMT;DBQ=" ZUMT_FIXTURES_DIR "/form_no_t_check.xls;");
+  connection.Open();
+  struct Case {
+    const char* sql;
+    const char* filter;  // nullptr: no filter
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Select ID_Check from T_Check", nullptr, "no table named T_Check"},
+      {"Select from Data_Adr", nullptr, "Syntax error near 'from'"},
+      {"Select ID_Element from Data_Adr", "ID_Element == 'x'", nullptr},
+  };
+  for (const Case& c : cases) {
+    WorkbookQuery query(connection);
+    query.AddSqlLine(c.sql);
+    try {
+      query.Open();
+      if (c.filter) {
+        query.SetFilter(c.filter);
+        query.SetFiltered(true);
+      }
+      FAIL() << "no error for: " << c.sql;
+    } catch (const DataError& e) {
+      if (c.message) {
+        EXPECT_STREQ(e.what(), c.message) << c.sql;
+      }
+    }
+  }
+}
+
 TEST(VariantText, NullRaisesAndValuesConvert) {
   EXPECT_THROW(Variant().ToText(), DataError);
   EXPECT_EQ(Variant(spreadsheet::Cell::MakeText("0606024")).ToText(), "0606024");
