@@ -1,3 +1,4 @@
+// The edition a program is built as, chosen by ZUMT_EDITION_A or ZUMT_EDITION_B.
 #include "editions/edition_profile.h"
 
 namespace zumt {

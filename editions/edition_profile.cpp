@@ -1,3 +1,4 @@
+// The two edition profiles: data source name, accepted form codes and titles of each.
 #include "editions/edition_profile.h"
 
 namespace zumt {

@@ -1,3 +1,4 @@
+// EditionProfile: what differs between the two editions, and the lookup of the one a program is built as.
 #pragma once
 
 #include <string_view>

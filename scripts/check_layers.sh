@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when a source file includes a header against the direction of the
 # layers (ui/cli -> verification -> platform; inside platform, datasource ->
-# spreadsheet -> text), or when Qt is included outside the desktop code.
+# spreadsheet -> text), when Qt is included outside the desktop code, or when
+# a source file does not open with its role line (a comment saying what it holds).
 #   scripts/check_layers.sh [SOURCE_DIR]   (CTest runs it as "layering")
 set -euo pipefail
 root=${1:-$(dirname "$0")/..}
@@ -51,6 +52,10 @@ while IFS= read -r -d '' file; do
       faults=$((faults + 1))
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
+  if ! head -n 1 "$file" | grep -qE '^[[:space:]]*(//|/\*)'; then
+    echo "$file: does not open with a comment line saying what it holds"
+    faults=$((faults + 1))
+  fi
   if [[ $from != ui && $from != tests ]] && grep -qE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<Q' "$file"; then
     echo "$file: includes Qt outside ui/"
     faults=$((faults + 1))
@@ -58,7 +63,7 @@ while IFS= read -r -d '' file; do
 done < <(find editions platform verification cli ui bench tests \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null)
 
 if ((faults)); then
-  echo "layering: $faults include(s) against the direction of the layers"
+  echo "layering: $faults fault(s): includes against the direction of the layers or missing role lines"
   exit 1
 fi
-echo "layering: every include points down"
+echo "layering: every include points down and every file opens with its role line"

@@ -1,3 +1,4 @@
+// TCheckListBox: the document list with a check box per entry.
 #include "ui/check_list_box.h"
 
 #include <QFile>

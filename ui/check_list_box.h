@@ -1,3 +1,4 @@
+// TCheckListBox: the document list with a check box per entry.
 #pragma once
 
 #include <QListWidget>

@@ -1,3 +1,4 @@
+// TOpenDialog: the file dialog that picks workbooks, with the program's filters.
 #include "ui/open_dialog.h"
 
 #include <QAbstractItemView>

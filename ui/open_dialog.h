@@ -1,3 +1,4 @@
+// TOpenDialog: the file dialog that picks workbooks, with the program's filters.
 #pragma once
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// TfrmMain: the main window, its buttons and the document list, driving the verification run.
 #include "ui/un_Main.h"
 
 #include <QApplication>

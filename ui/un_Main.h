@@ -1,3 +1,4 @@
+// TfrmMain: the main window of both desktop programs.
 #pragma once
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// The real message boxes, file dialog and desktop opener behind WindowHooks.
 #include "ui/window_hooks.h"
 
 #include <QFileDialog>

@@ -1,3 +1,4 @@
+// WindowHooks: the window's ways out to the user and the desktop, replaceable by tests.
 #pragma once
 
 #include <QMessageBox>

@@ -1,3 +1,4 @@
+// Variant::ToText: a field value as text.
 #include "verification/data_access.h"
 
 #include "platform/datasource/sql_engine.h"

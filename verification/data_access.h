@@ -1,3 +1,4 @@
+// The data-access contract: Connection, Query, Variant and DataError.
 #pragma once
 
 #include <cstddef>

@@ -1,3 +1,4 @@
+// ErrorBoxText: an error's message as the error box shows it.
 #include <string>
 
 #include "verification/verification_run.h"

@@ -1,3 +1,4 @@
+// Form identification: ConnectToForm, Form_ID_Check and RunQuery of VerificationCore.
 #include <string_view>
 
 #include "platform/filesystem/short_path.h"

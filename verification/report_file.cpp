@@ -1,3 +1,4 @@
+// ReportFile: the report file opened (new or appended to), written whole, its errors explained.
 #include "verification/report_file.h"
 
 #include <fcntl.h>

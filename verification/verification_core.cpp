@@ -1,3 +1,4 @@
+// VerificationCore's constructors: the connection, the query and the report path.
 #include "verification/verification_core.h"
 
 #include "verification/workbook_data_source.h"

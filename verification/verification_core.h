@@ -1,3 +1,4 @@
+// VerificationCore: the non-visual part of the main window (connection, query, fields and operations).
 #pragma once
 
 #include <memory>

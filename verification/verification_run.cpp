@@ -1,3 +1,4 @@
+// RunVerification: the run over the marked documents, one report entry each, then the report opened.
 #include "verification/verification_run.h"
 
 #include <exception>

@@ -1,3 +1,4 @@
+// RunVerification and what it needs of its surroundings; ReportPath and ErrorBoxText for the front ends.
 #pragma once
 
 #include <cstddef>

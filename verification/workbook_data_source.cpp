@@ -1,3 +1,4 @@
+// WorkbookConnection and WorkbookQuery over the query engine; errors translated to DataError here.
 #include "verification/workbook_data_source.h"
 
 #include <cctype>

@@ -1,3 +1,4 @@
+// WorkbookConnection and WorkbookQuery: the data-access contract kept by the query engine over a workbook.
 #pragma once
 
 #include <memory>

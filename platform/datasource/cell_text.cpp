@@ -1,3 +1,4 @@
+// CellToText: a cell read as text by the query engine (numbers, dates and texts in the regional formats).
 #include "platform/datasource/cell_text.h"
 
 #include <charconv>

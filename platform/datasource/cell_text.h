@@ -1,6 +1,6 @@
-#pragma once
 // Cells as text, with the regional formats read at most once per context
 // (once per query), so converting many cells does no locale lookups.
+#pragma once
 
 #include <memory>
 #include <optional>

@@ -1,3 +1,4 @@
+// Date serial numbers of the workbook's date system turned into calendar dates and times of day.
 #include "platform/datasource/date_serial.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
-#pragma once
 // Serial day numbers of the 1900 date system: 1 is 1900-01-01, 61 is
 // 1900-03-01, and 60 is the day 1900-02-29 that the 1900 system counts
 // although it never was (kept, so a cell holding 60 reads as the workbook
 // shows it). The fraction of a day is the time, rounded to whole seconds.
+#pragma once
 
 #include <optional>
 

@@ -1,3 +1,4 @@
+// The query engine's public interface: the table source, Execute, the result set, RowFilter and CellToText.
 #pragma once
 
 #include <string>

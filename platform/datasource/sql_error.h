@@ -1,6 +1,6 @@
-#pragma once
 // The query engine's one error type, in a header of its own so that the
 // lexer and the parser can raise it without depending on the engine.
+#pragma once
 
 #include <stdexcept>
 

@@ -1,3 +1,4 @@
+// The query lexer: SQL text into names, literals and operators.
 #include "platform/datasource/sql_lexer.h"
 
 #include <charconv>

@@ -1,6 +1,6 @@
-#pragma once
 // Tokens of the query subset: names (bare or in square brackets), 'text'
 // literals with '' for a quote, numbers, and the operator symbols.
+#pragma once
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // The parsed form of one SELECT of the subset. Column names are kept as
 // written; the engine resolves them against the table it reads.
+#pragma once
 
 #include <memory>
 #include <string>

@@ -1,3 +1,4 @@
+// ShortDirectoryForm on Linux: the directory itself when it is one.
 #include "platform/filesystem/short_path.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// ShortDirectoryForm: the short form of a directory path.
 #pragma once
 
 #include <string>

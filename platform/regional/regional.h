@@ -1,3 +1,4 @@
+// Regional formats of the user's locale: short date, time of day and decimal separator.
 #pragma once
 
 #include <string>

@@ -1,7 +1,7 @@
-#pragma once
 // A snapshot of the regional formats, for callers that format many values in
 // one go (the query engine reads it once per query instead of once per cell).
 // The free functions of regional.h take a fresh snapshot on every call.
+#pragma once
 
 #include <locale.h>
 

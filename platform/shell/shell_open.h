@@ -1,3 +1,4 @@
+// ShellOpen: hands a path to the desktop's "open" action.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // The sheets of a workbook, the areas on them and the defined names that are
 // tables: shared by the globals parser, the name resolver and the sheet reader.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Decryption of a protected legacy workbook stream under the default password (RC4, XOR obfuscation).
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Number formats that make a cell a date: the built-in ones and format strings read letter by letter.
 #include "platform/spreadsheet/biff_formats.h"
 
 #include "platform/text/case_fold.h"

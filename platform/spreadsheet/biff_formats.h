@@ -1,7 +1,6 @@
-#pragma once
-
 // Which number formats show a date or a time: a number cell whose XF uses
 // one of them is read as a date serial.
+#pragma once
 
 #include <string_view>
 

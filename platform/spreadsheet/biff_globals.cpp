@@ -1,3 +1,4 @@
+// The workbook globals parsed: version, code page, date system, sheets, strings, formats, tables.
 #include "platform/spreadsheet/biff_globals.h"
 
 #include <cstdio>

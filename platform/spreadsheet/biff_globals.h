@@ -1,7 +1,6 @@
-#pragma once
-
 // The workbook globals substream: version, code page, date system, sheets,
 // shared strings, number formats and the defined names that are tables.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// NAME records parsed and their formulas resolved to one area on one worksheet.
 #include "platform/spreadsheet/biff_names.h"
 
 namespace zumt::spreadsheet::biff {

@@ -1,7 +1,6 @@
-#pragma once
-
 // Defined names (NAME records) and the one formula shape that makes a name
 // a table: a single reference to one area or one cell on one worksheet.
+#pragma once
 
 #include <cstdint>
 #include <optional>

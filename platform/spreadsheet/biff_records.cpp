@@ -1,3 +1,4 @@
+// BIFF record iteration, CONTINUE pieces and the string forms of BIFF5/7 and BIFF8.
 #include "platform/spreadsheet/biff_records.h"
 
 #include <algorithm>

@@ -1,8 +1,7 @@
-#pragma once
-
 // BIFF record stream: record iteration, little-endian fields, and the
 // string forms of BIFF5/7 and BIFF8, including strings whose characters
 // continue in CONTINUE records.
+#pragma once
 
 #include <cstddef>
 #include <cstdint>

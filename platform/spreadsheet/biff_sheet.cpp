@@ -1,3 +1,4 @@
+// A legacy worksheet's cell records read into a table's area; shared strings deferred where asked.
 #include "platform/spreadsheet/biff_sheet.h"
 
 #include <algorithm>

@@ -1,7 +1,6 @@
-#pragma once
-
 // A worksheet substream read for one table: only the cells inside the
 // table's area are kept, and their strings are decoded only then.
+#pragma once
 
 #include <cstddef>
 

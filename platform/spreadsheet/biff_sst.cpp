@@ -1,3 +1,4 @@
+// The shared string table: offsets of its strings, decoded only when a cell asks for one.
 #include "platform/spreadsheet/biff_sst.h"
 
 #include <algorithm>

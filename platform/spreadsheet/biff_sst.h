@@ -1,8 +1,7 @@
-#pragma once
-
 // The shared string table of a BIFF8 workbook. Opening only indexes where
 // each string starts; a string is decoded when a cell asks for it. The
 // table refers to the workbook stream, which must outlive it.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -1,3 +1,4 @@
+// Cell, Row and Table: what every workbook reader hands to the query engine.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// CompoundFile: the compound document container that holds a legacy workbook's streams.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,6 @@
-#pragma once
-
 // Little-endian fields of the compound file, of BIFF records and of the
 // encryption streams. The caller has checked that the bytes are present.
+#pragma once
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // TableIndex: sheets and named ranges from a pass over content.xml that passes over every sheet's rows.
 #include "platform/spreadsheet/ods_table_index.h"
-#include "platform/text/case_fold.h"
 
 #include <unordered_map>
 
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet::ods {
 

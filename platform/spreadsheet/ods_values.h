@@ -1,4 +1,5 @@
-// ods_values: the lexical forms of OpenDocument cell values (numbers, dates, durations, booleans, error texts).
+// ods_values: the lexical forms of OpenDocument cell values (numbers, dates, durations, booleans, error
+// texts).
 #pragma once
 
 // The typed values of OpenDocument cells: numbers (xsd:double), dates and

@@ -1,9 +1,8 @@
-#pragma once
-
 // Office Open XML workbooks saved with a password: a compound file whose
 // EncryptionInfo stream describes the encryption and whose EncryptedPackage
 // stream holds the encrypted zip package. Like the legacy format, only the
 // default password "VelvetSweatshop" is known to the reader.
+#pragma once
 
 #include <cstdint>
 #include <span>

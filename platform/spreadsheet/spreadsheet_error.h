@@ -1,3 +1,4 @@
+// SpreadsheetError: the workbook readers' one error type.
 #pragma once
 
 #include <stdexcept>

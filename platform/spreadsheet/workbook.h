@@ -1,3 +1,4 @@
+// Workbook: a workbook of any supported format opened for reading its defined names as tables.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Code page conversions: Windows-1251 both ways and any Windows code page to UTF-8.
 #include "platform/text/codepage.h"
 
 #include <iconv.h>

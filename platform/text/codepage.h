@@ -1,3 +1,4 @@
+// Code page conversions between UTF-8, Windows-1251 and the other Windows code pages.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-#pragma once
 // An in-memory table source and small helpers for the query engine's tests.
+#pragma once
 
 #include <cctype>
 #include <cstdlib>

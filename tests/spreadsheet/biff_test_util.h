@@ -1,8 +1,7 @@
-#pragma once
-
 // Helpers of the workbook reader tests: tables as text (the table-dump line
 // format), and a builder of small BIFF8/BIFF5 workbooks in a compound file
 // for the record layouts that real writers rarely produce.
+#pragma once
 
 #include <cstdint>
 #include <cstdio>

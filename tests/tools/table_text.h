@@ -1,11 +1,10 @@
-#pragma once
-
 // A table as text, in the line format of table-dump (and of the expected
 // dumps of the fixtures):
 //   TABLE\t<name>
 //   COL\t<column>...
 //   ROW\t<cell>...      E | N:<%.17g> | D:<serial %.17g> | T:<text> | B:0/1 | X:<code>
 // Texts escape \ tab LF CR as \\ \t \n \r.
+#pragma once
 
 #include <cstdio>
 #include <string>

@@ -1,6 +1,6 @@
-#pragma once
 // A main window whose boxes, file dialog and shell are answered by the test,
 // over in-memory workbooks, and a helper that answers a real modal box.
+#pragma once
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,7 +1,7 @@
-#pragma once
 // Expected report entries as Windows-1251 bytes, and reading a report with
 // its date and time readings replaced by "<DATE>" and "<TIME>" (after the
 // pattern of each has been checked).
+#pragma once
 
 #include <iconv.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
-#pragma once
 // In-memory stand-ins for the connection and the query: a "workbook" is a
 // set of query results keyed by the exact SQL text, so a test also catches a
 // query text that differs from the fixed ones.
+#pragma once
 
 #include <cctype>
 #include <map>

@@ -1,6 +1,6 @@
-#pragma once
 // Expected report entries (edition A unless named) for the fixture workbooks
 // of tests/fixtures; their contents are listed in tests/fixtures/README.md.
+#pragma once
 
 #include <string>
 #include <vector>
