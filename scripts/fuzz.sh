@@ -7,8 +7,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DZUMT_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz --target workbook_fuzz ods_fuzz sql_fuzz -j "$(nproc)"
-mkdir -p build-fuzz/artifacts build-fuzz/corpus-workbook_fuzz build-fuzz/corpus-ods_fuzz build-fuzz/corpus-sql_fuzz
+cmake --build build-fuzz --target workbook_fuzz ooxml_fuzz ods_fuzz sql_fuzz -j "$(nproc)"
+mkdir -p build-fuzz/artifacts build-fuzz/corpus-workbook_fuzz build-fuzz/corpus-ooxml_fuzz build-fuzz/corpus-ods_fuzz \
+  build-fuzz/corpus-sql_fuzz
+# The Office Open XML target takes the parts of a package as text: its seeds
+# are the fixtures' and the reference corpus's modern workbooks, so converted.
+corpus=../shared/corpus
+ooxml_seeds=build-fuzz/seeds-ooxml
+/usr/bin/python3 tests/fuzz/ooxml_seeds.py "$ooxml_seeds" tests/fixtures $( [ -d "$corpus/calamine" ] && echo "$corpus/calamine" ) >/dev/null
 
 run() {
   local target=$1; shift
@@ -20,6 +26,7 @@ run() {
   # libFuzzer's exit status is lost in the pipe: an artifact means a fault.
 }
 run workbook_fuzz tests/fixtures tests/fuzz/regressions
+run ooxml_fuzz "$ooxml_seeds" tests/fuzz/regressions
 run ods_fuzz tests/fuzz/seeds/ods
 run sql_fuzz tests/fuzz/seeds/sql
 if compgen -G "build-fuzz/artifacts/*" >/dev/null; then

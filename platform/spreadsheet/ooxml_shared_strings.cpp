@@ -11,8 +11,8 @@ namespace {
 
 class Items final : public XmlHandler {
  public:
-  Items(std::string& text, std::vector<std::size_t>& ends, std::size_t limit)
-      : text_(text), ends_(ends), limit_(limit) {}
+  Items(std::string& text, std::vector<std::size_t>& ends, std::size_t limit, std::size_t countLimit)
+      : text_(text), ends_(ends), limit_(limit), countLimit_(countLimit) {}
 
   void StartElement(const XmlName& name, const XmlAttributes&) override {
     if (depth_ > 0) {
@@ -31,6 +31,8 @@ class Items final : public XmlHandler {
     text_ += item_.Take();
     if (text_.size() > limit_)
       throw SpreadsheetError("the shared strings hold too much text for the workbook");
+    if (ends_.size() >= countLimit_)
+      throw SpreadsheetError("too many shared strings for the size of the workbook");
     ends_.push_back(text_.size());
   }
   void Text(std::string_view text) override {
@@ -44,6 +46,7 @@ class Items final : public XmlHandler {
   std::string& text_;
   std::vector<std::size_t>& ends_;
   const std::size_t limit_;
+  const std::size_t countLimit_;
   RichText item_;
   int depth_ = 0;  // inside an <si>
 };
@@ -51,8 +54,8 @@ class Items final : public XmlHandler {
 }  // namespace
 
 SharedStrings::SharedStrings(const ZipArchive& zip, std::string_view name, std::size_t partLimit,
-                             std::size_t textLimit) {
-  Items items(text_, ends_, textLimit);
+                             std::size_t textLimit, std::size_t countLimit) {
+  Items items(text_, ends_, textLimit, countLimit);
   XmlStream::ParseEntry(zip, name, partLimit, items);
   text_.shrink_to_fit();
   ends_.shrink_to_fit();

@@ -15,9 +15,11 @@ namespace zumt::spreadsheet::ooxml {
 class SharedStrings {
  public:
   SharedStrings() = default;
-  // Reads the part `name` of `zip`: at most `partLimit` bytes inflated and
-  // `textLimit` bytes of text in all. Throws SpreadsheetError.
-  SharedStrings(const ZipArchive& zip, std::string_view name, std::size_t partLimit, std::size_t textLimit);
+  // Reads the part `name` of `zip`: at most `partLimit` bytes inflated,
+  // `textLimit` bytes of text in all and `countLimit` strings. Throws
+  // SpreadsheetError.
+  SharedStrings(const ZipArchive& zip, std::string_view name, std::size_t partLimit, std::size_t textLimit,
+                std::size_t countLimit);
 
   std::size_t size() const { return ends_.size(); }
   std::string_view At(std::size_t i) const {

@@ -2,6 +2,7 @@
 // opening, the styles and shared strings on the first table, a worksheet whenever a table on it is read.
 #include "platform/spreadsheet/ooxml_workbook.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -63,19 +64,19 @@ class ContentTypes final : public XmlHandler {
 
 // The zip entry of a part: the part name without its leading slash. Part
 // names compare case-insensitively (ASCII), zip entry names exactly, so an
-// exact match is tried first.
+// exact match is tried first; some writers on Windows also store entry
+// names with backslashes ("xl\\workbook.xml"), which are read as slashes.
 std::optional<std::string> FindPart(const ZipArchive& zip, std::string_view part) {
   if (!part.empty() && part.front() == '/') part.remove_prefix(1);
   if (zip.Contains(part)) return std::string(part);
+  const auto fold = [](char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<char>(c + 32);
+    return c == '\\' ? '/' : c;
+  };
   for (const std::string& n : zip.Names()) {
     if (n.size() != part.size()) continue;
     bool same = true;
-    for (std::size_t i = 0; i < n.size() && same; ++i) {
-      char a = n[i], b = part[i];
-      if (a >= 'A' && a <= 'Z') a = static_cast<char>(a + 32);
-      if (b >= 'A' && b <= 'Z') b = static_cast<char>(b + 32);
-      same = a == b;
-    }
+    for (std::size_t i = 0; i < n.size() && same; ++i) same = fold(n[i]) == fold(part[i]);
     if (same) return n;
   }
   return std::nullopt;
@@ -214,13 +215,16 @@ class OoxmlWorkbook final : public Workbook {
     XmlStream::ParseEntry(zip_, workbookPart, kMaxPartSize, wb);
     date1904_ = wb.date1904;
 
-    const std::size_t slash = workbookPart.rfind('/');
+    // Relationships are resolved on the part name, read from the entry.
+    std::string partName = workbookPart;
+    std::replace(partName.begin(), partName.end(), '\\', '/');
+    const std::size_t slash = partName.rfind('/');
     const std::string relsName =
-        (slash == std::string::npos ? std::string() : workbookPart.substr(0, slash + 1)) + "_rels/" +
-        workbookPart.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
+        (slash == std::string::npos ? std::string() : partName.substr(0, slash + 1)) + "_rels/" +
+        partName.substr(slash == std::string::npos ? 0 : slash + 1) + ".rels";
     const std::optional<std::string> relsEntry = FindPart(zip_, relsName);
     if (!relsEntry) throw SpreadsheetError("corrupt workbook: no relationships part " + relsName);
-    Relationships rels(workbookPart);
+    Relationships rels(partName);
     XmlStream::ParseEntry(zip_, *relsEntry, kMaxPartSize, rels);
     for (const auto& [id, rel] : rels.byId) {
       if (EndsWith(rel.type, "/styles")) stylesPart_ = FindPart(zip_, rel.target).value_or("");
@@ -301,8 +305,11 @@ class OoxmlWorkbook final : public Workbook {
     source.dateStyles = &dateStyles_;
     source.date1904 = date1904_;
     TableLimits limits = limits_;
+    // A cell takes ten bytes of XML at the least and 48 in memory: the
+    // table may not take more than the sheet's XML does, and a million
+    // cells besides (an area of empty cells costs nothing in the file).
     limits.maxCells +=
-        static_cast<std::size_t>(std::min<std::uint64_t>(zip_.SizeOf(sheet.part), kMaxPartSize)) / 8;
+        static_cast<std::size_t>(std::min<std::uint64_t>(zip_.SizeOf(sheet.part), kMaxPartSize)) / 48;
     AreaCells cells = ooxml::ReadSheetArea(source, t.name, t.area, limits, options.deferText);
     std::shared_ptr<const PendingTexts> pending;
     if (options.deferText) {
@@ -316,12 +323,16 @@ class OoxmlWorkbook final : public Workbook {
   void LoadShared() const {
     if (loaded_) return;
     if (!stylesPart_.empty()) dateStyles_ = ooxml::DateStyles(zip_, stylesPart_, kMaxPartSize);
-    sharedStrings_ = sharedStringsPart_.empty()
-                         ? std::make_shared<const ooxml::SharedStrings>()
-                         : std::make_shared<const ooxml::SharedStrings>(zip_, sharedStringsPart_,
-                                                                        kMaxPartSize, limits_.maxTextBytes);
+    sharedStrings_ = sharedStringsPart_.empty() ? std::make_shared<const ooxml::SharedStrings>()
+                                                : std::make_shared<const ooxml::SharedStrings>(
+                                                      zip_, sharedStringsPart_, kMaxPartSize,
+                                                      limits_.maxTextBytes, MaxSharedStrings());
     loaded_ = true;
   }
+
+  // Each shared string costs its text and an index entry: as many as a
+  // million, or two per byte of the file.
+  std::size_t MaxSharedStrings() const { return (std::size_t{1} << 20) + 2 * zip_.ArchiveSize(); }
 
   std::shared_ptr<const void> keep_;
   ZipArchive zip_;

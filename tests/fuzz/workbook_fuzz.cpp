@@ -1,42 +1,16 @@
-// Feeds arbitrary bytes to the workbook reader: every table it finds is read
-// whole, and read again with its texts deferred and then resolved cell by
-// cell; the two must agree. Anything but a SpreadsheetError escaping, a
-// crash, a hang or a runaway allocation is a fault.
+// Feeds arbitrary bytes to the workbook reader, which tells the format by content: every table it finds
+// is read whole and read deferred (ReadEveryTable). Anything but a SpreadsheetError escaping, a crash, a
+// hang or a runaway allocation is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#include "platform/spreadsheet/workbook.h"
-
-namespace {
-
-bool SameCell(const zumt::spreadsheet::Cell& a, const zumt::spreadsheet::Cell& b) {
-  return a.type == b.type && a.text == b.text &&
-         (a.number == b.number || (a.number != a.number && b.number != b.number));
-}
-
-}  // namespace
+#include "tests/fuzz/read_tables.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   try {
     auto workbook = zumt::spreadsheet::Workbook::FromBytes(std::vector<std::uint8_t>(data, data + size));
-    zumt::spreadsheet::ReadOptions deferred;
-    deferred.deferText = true;
-    for (const std::string& name : workbook->TableNames()) {
-      try {
-        const zumt::spreadsheet::Table table = workbook->ReadTable(name);
-        if (!table.rows.empty() && table.rows.front().size() != table.columns.size()) __builtin_trap();
-        zumt::spreadsheet::Table lazy = workbook->ReadTable(name, deferred);
-        if (lazy.rows.size() != table.rows.size()) __builtin_trap();
-        for (std::size_t r = 0; r < lazy.rows.size(); ++r) {
-          for (std::size_t c = 0; c < lazy.rows[r].size(); ++c) {
-            lazy.Resolve(lazy.rows[r][c]);
-            if (!SameCell(lazy.rows[r][c], table.rows[r][c])) __builtin_trap();
-          }
-        }
-      } catch (const zumt::spreadsheet::SpreadsheetError&) {
-      }
-    }
+    zumt::fuzz::ReadEveryTable(*workbook);
   } catch (const zumt::spreadsheet::SpreadsheetError&) {
   }
   return 0;

@@ -201,6 +201,14 @@ TEST(OfficeOpenXml, FormatTraps) {
        "ERROR table T is too large: 1048575 rows of 16384 columns"},
       {"a table of every cell of an empty sheet",
        With(Sheet(""), &Xlsx::names, "<definedName name=\"T\">S!$1:$1048576</definedName>"), nullptr},
+      {"more shared strings than a file of its size may hold",
+       With(Sheet(kHeader), &Xlsx::sharedStrings,
+            [] {
+              std::string s;
+              for (int i = 0; i < 1200000; ++i) s += "<si/>";
+              return s;
+            }()),
+       "ERROR too many shared strings for the size of the workbook"},
       {"a bad cell reference", Sheet("<row><c r=\"A0\"><v>1</v></c></row>"), "ERROR bad cell reference 'A0'"},
       {"a row beyond the sheet", Sheet("<row r=\"1048577\"/>"), "ERROR row number 1048577 out of range"},
       {"an entity bomb in a sheet", Sheet("</sheetData><!DOCTYPE x [<!ENTITY a \"aaaaaaaaaa\">]><sheetData>"),

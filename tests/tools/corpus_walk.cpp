@@ -17,14 +17,57 @@
 #include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/spreadsheet/ooxml_sheet.h"
+#include "platform/spreadsheet/ooxml_styles.h"
 #include "platform/spreadsheet/workbook.h"
+#include "platform/spreadsheet/zip_archive.h"
 
 namespace fs = std::filesystem;
 using namespace zumt::spreadsheet;
 
+// Every worksheet part of an Office Open XML package at the usual place
+// (xl/worksheets/) read as one area A1:IV65536, with the shared strings and
+// styles at theirs; returns the number of cells that are not empty.
+std::size_t ReadAllOoxmlCells(const std::vector<std::uint8_t>& file) {
+  const ZipArchive zip(file);
+  constexpr std::size_t kLimit = std::size_t{256} << 20;
+  ooxml::SharedStrings strings;
+  std::vector<bool> dateStyles;
+  try {
+    if (zip.Contains("xl/sharedStrings.xml"))
+      strings = ooxml::SharedStrings(zip, "xl/sharedStrings.xml", kLimit, kLimit, kLimit);
+    if (zip.Contains("xl/styles.xml")) dateStyles = ooxml::DateStyles(zip, "xl/styles.xml", kLimit);
+  } catch (const SpreadsheetError&) {
+    // broken shared parts: the sheets are still read, their strings then out of range
+  }
+  const TableLimits limits{std::size_t{1} << 20, kLimit};
+  std::size_t cells = 0;
+  for (const std::string& name : zip.Names()) {
+    if (name.rfind("xl/worksheets/", 0) != 0 || name.size() < 4 || name.substr(name.size() - 4) != ".xml")
+      continue;
+    ooxml::SheetSource sheet;
+    sheet.zip = &zip;
+    sheet.part = name;
+    sheet.sheetName = name;
+    sheet.partLimit = kLimit;
+    sheet.sharedStrings = &strings;
+    sheet.dateStyles = &dateStyles;
+    try {
+      const AreaCells area = ooxml::ReadSheetArea(sheet, "sheet", CellArea{0, 65535, 0, 255}, limits, false);
+      for (const Row& row : area.rows) {
+        for (const Cell& c : row) cells += !c.IsNull();
+      }
+    } catch (const SpreadsheetError&) {
+      // a sheet too large for the limits, or broken: the tables say the rest
+    }
+  }
+  return cells;
+}
+
 // Every worksheet read as one area A1:IV65536; returns the number of cells
 // that are not empty.
 std::size_t ReadAllCells(const std::vector<std::uint8_t>& file) {
+  if (ZipArchive::LooksLikeZip(file)) return ReadAllOoxmlCells(file);
   const CompoundFile cfb = CompoundFile::Parse(file);
   auto stream = cfb.ReadStream("Workbook");
   if (!stream) stream = cfb.ReadStream("Book");

@@ -76,7 +76,7 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
 // gives, paths aside, in either edition; a run that an error ends (no
 // T_Check) ends alike.
 TEST_F(FixtureRunTest, NewerFormatsReportAsTheirLegacyTwins) {
-  const std::pair<const char*, const char*> twins[] = {
+  std::vector<std::pair<std::string, std::string>> twins = {
       {"form_failed.ods", "form_failed.xls"},
       {"form_template.ots", "form_template.xlt"},
       {"form_clean.ods", "form_clean.xls"},
@@ -88,6 +88,14 @@ TEST_F(FixtureRunTest, NewerFormatsReportAsTheirLegacyTwins) {
       {"form_b_only.ods", "form_b_only.xls"},
       {"big_sst.ods", "big_sst.xls"},
   };
+  // Every form's Office Open XML twins, as LibreOffice and Gnumeric save them.
+  for (const std::string legacy :
+       {"form_failed.xls", "form_clean.xls", "form_captions.xls", "form_unknown_code.xls",
+        "form_numeric_code.xls", "form_no_data_adr.xls", "form_no_t_check.xls", "form_template.xlt",
+        "form_gnumeric.xls", "form_biff5_1251.xls", "form_b_only.xls", "big_sst.xls"}) {
+    for (const char* suffix : {".xlsx", ".xltx", ".gnumeric.xlsx"})
+      twins.emplace_back(legacy.substr(0, legacy.rfind('.')) + suffix, legacy);
+  }
   for (const EditionProfile& edition : {EditionA(), EditionB()}) {
     auto run = [&](const std::string& path) {
       VerificationCore core(edition, report());
