@@ -71,8 +71,10 @@ class AreaFiller {
       if (i >= out_.rows.size()) Grow(i + 1);
       cell = &out_.rows[i][c - a_.firstCol];
     }
-    textBytes_ -= cell->text.size();
-    cell->text.clear();
+    if (!cell->text.empty()) {  // a second record for the same cell
+      textBytes_ -= cell->text.size();
+      cell->text.clear();
+    }
     cell->type = CellType::Empty;
     cell->number = 0;
     return *cell;

@@ -58,6 +58,23 @@ void PieceReader::Skip(std::size_t n) {
 }
 
 void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
+  // Passing over a string that lies whole in this piece (indexing the shared
+  // strings does it for each of them): its size follows from its header.
+  if (!out && offset_ < pieces_[piece_].size()) {
+    const std::uint8_t* p = pieces_[piece_].data() + offset_;
+    const std::size_t avail = pieces_[piece_].size() - offset_;
+    const std::uint8_t f = p[0];
+    const std::size_t head = 1 + ((f & 0x08) ? 2 : 0) + ((f & 0x04) ? 4 : 0);
+    if (head <= avail) {
+      const std::size_t nruns = (f & 0x08) ? biff::U16(p + 1) : 0;
+      const std::size_t next = (f & 0x04) ? biff::U32(p + 1 + ((f & 0x08) ? 2 : 0)) : 0;
+      const std::size_t total = head + ((f & 0x01) ? 2 * cch : cch) + 4 * nruns + next;
+      if (total <= avail) {
+        offset_ += total;
+        return;
+      }
+    }
+  }
   std::uint8_t flags;
   if (!Byte(flags)) return;
   std::uint16_t runs = 0;
