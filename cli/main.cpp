@@ -1,9 +1,8 @@
 // zumt-verify: the verification run without a window. Every WORKBOOK is a
 // checked entry of the document list, in the order given; the report goes
-// to --report FILE (default ./Errors.txt) and nothing is handed to the shell.
-// A FOLDER stands for the workbooks of its tree; --json adds the outcome as
-// JSON, and on a terminal a progress line (and with --verbose verdicts)
-// shows how the run goes.
+// to --report FILE (by default where the edition's desktop program puts it)
+// and nothing is handed to the shell. A FOLDER stands for the workbooks of its tree; --json adds the outcome
+// as JSON, and on a terminal a progress line (and with --verbose verdicts) shows how the run goes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "cli/json_report.h"
 #include "cli/progress.h"
 #include "editions/edition_profile.h"
+#include "verification/report_place.h"
 #include "verification/verification_core.h"
 #include "verification/verification_run.h"
 
@@ -29,9 +29,12 @@ namespace {
 constexpr const char* kUsage =
     "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] [--json ФАЙЛ] [--verbose] КНИГА|ПАПКА...\n"
     "Проверяет каждую книгу (.xls, .xlt) по её контрольным соотношениям и записывает\n"
-    "отчёт в ФАЙЛ (по умолчанию ./Errors.txt, кодировка Windows-1251).\n"
+    "отчёт в ФАЙЛ (кодировка Windows-1251).\n"
     "  --edition A|B   редакция программы (по умолчанию A)\n"
-    "  --report ФАЙЛ   путь отчёта\n"
+    "  --report ФАЙЛ   путь отчёта; по умолчанию Errors.txt рядом с программой, если\n"
+    "                  её папка принадлежит пользователю и открыта ему для записи,\n"
+    "                  иначе $XDG_STATE_HOME/zumt-a/Errors.txt (zumt-b для редакции B;\n"
+    "                  без XDG_STATE_HOME - ~/.local/state/...)\n"
     "  --help          эта справка\n"
     "  --json ФАЙЛ     кроме отчёта, итог проверки в JSON (UTF-8) в ФАЙЛ; \"-\" - на\n"
     "                  стандартный вывод (тогда итоговая строка идёт в поток ошибок)\n"
@@ -56,6 +59,18 @@ class ArgumentList : public zumt::DocumentList {
  private:
   std::vector<std::string> paths_;
 };
+
+// The help, closed by the default report paths of this program as it runs.
+void PrintHelp() {
+  std::fputs(kUsage, stdout);
+  const zumt::ReportPlaceInputs inputs = zumt::CurrentReportPlaceInputs();
+  const std::string a = zumt::ReportPathFor(inputs, zumt::EditionA().ProgramName);
+  const std::string b = zumt::ReportPathFor(inputs, zumt::EditionB().ProgramName);
+  if (a == b)
+    std::printf("Отчёт по умолчанию: %s\n", a.c_str());
+  else
+    std::printf("Отчёт по умолчанию: %s (редакция A), %s (редакция B)\n", a.c_str(), b.c_str());
+}
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "zumt-verify: %s\n%s", message.c_str(), kUsage);
@@ -107,8 +122,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 int main(int argc, char** argv) {
   const zumt::EditionProfile* edition = &zumt::EditionA();
   std::string editionName = "A";
-  std::string report = "./Errors.txt";
-  std::string json;  // empty: no JSON
+  std::string report;  // empty: the edition's default
+  std::string json;    // empty: no JSON
   bool verbose = false;
   std::vector<std::string> arguments;
   bool options = true;
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "--help" || arg == "-h")) {
-      std::fputs(kUsage, stdout);
+      PrintHelp();
       return 0;
     } else if (options && (arg == "--edition" || arg.starts_with("--edition="))) {
       std::string_view value;
@@ -180,6 +195,9 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::vector<std::string> workbooks;
   const bool foldersRead = ExpandArguments(arguments, workbooks);
+  // The default report's folder is made only when a run is to write it.
+  const bool defaultReport = report.empty();
+  if (defaultReport) report = zumt::ReportPathFor(zumt::CurrentReportPlaceInputs(), edition->ProgramName);
   zumt::cli::JsonReport outcome(editionName, report);
   // Writes the JSON (when asked for); false when it could not be written.
   auto finishJson = [&]() {
@@ -202,6 +220,7 @@ int main(int argc, char** argv) {
 
   zumt::cli::Progress progress(STDERR_FILENO, workbooks.size(), verbose);
   try {
+    if (defaultReport) report = zumt::ReportPath(edition->ProgramName);
     zumt::VerificationCore core(*edition, report);
     const ArgumentList list(std::move(workbooks));
     bool stopped = false;

@@ -10,6 +10,7 @@ struct EditionProfile {
   std::string_view DataSourceName;     // data source the workbooks are opened through
   std::string_view AcceptedFormCodes;  // "#code#code#...#", seven-digit codes
   std::string_view WindowCaption;      // main window title, UTF-8
+  std::string_view ProgramName;        // the executable, its desktop entry and its per-user folders
 };
 
 const EditionProfile& EditionA();

@@ -12,6 +12,10 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$jobs"
 # the keyboard (screenshots of a failing step in build/e2e-shots).
 bash tests/e2e/desktop_e2e.sh build
 
+# The Debian package from that build, checked as an installation meets it.
+bash scripts/package.sh >/dev/null
+bash scripts/check_package.sh
+
 cmake -S . -B build-asan -DZUMT_SANITIZE=ON -DZUMT_WERROR=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$jobs"

@@ -8,7 +8,7 @@
 
 #include "editions/edition_profile.h"
 #include "ui/un_Main.h"
-#include "verification/verification_run.h"
+#include "verification/report_place.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -24,7 +24,8 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   QGuiApplication::setDesktopFileName(QApplication::applicationName());
 
-  zumt::TfrmMain frmMain(zumt::BuiltEdition(), zumt::ReportPath());
+  zumt::TfrmMain frmMain(zumt::BuiltEdition(), zumt::ReportPath(zumt::BuiltEdition().ProgramName));
+  frmMain.OpenDocuments(QApplication::arguments().mid(1));
   QApplication::setWindowIcon(frmMain.windowIcon());
   frmMain.show();
   app.exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -50,8 +51,16 @@ class TfrmMain : public QWidget {
   void btnCleanListClick();
   void CheckListBox1DblClick();
 
-  // The path of the user manual beside the executable.
-  static QString ManualPath();
+  // Workbooks handed to the program when it starts (the desktop's "Open
+  // with" passes them as arguments): appended to the list, marked, with
+  // relative paths made absolute against the current folder.
+  void OpenDocuments(const QStringList& paths);
+
+  // The user manual of the program in `exeDir`: beside it (a portable
+  // folder), else in the documentation folder of the installation,
+  // <exeDir>/../share/doc/zumt (/usr/share/doc/zumt for /usr/bin); when
+  // neither exists, the path beside it, which the shell then reports missing.
+  static QString ManualPath(const QString& exeDir = QCoreApplication::applicationDirPath());
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -54,9 +54,6 @@ inline constexpr const char* kChooseDocumentMessage = "Выберите доку
 // while an entry is written leave this function (the caller shows them).
 RunSummary RunVerification(VerificationCore& core, const DocumentList& list, const RunServices& services);
 
-// The directory of the running executable followed by "/Errors.txt".
-std::string ReportPath();
-
 // An error's text as the error box shows it: "." is appended when the last
 // byte of the message is greater than ".".
 std::string ErrorBoxText(const std::string& message);

@@ -28,22 +28,27 @@ struct Outcome {
   std::string out, err;
 };
 
+const std::string kBuiltVerifier = std::string(ZUMT_BINARY_DIR) + "/zumt-verify";
+
 struct How {
-  int errFd = -1;             // standard error to this descriptor (a terminal) instead of a file
-  bool unprivileged = false;  // as user nobody when run by root (for whom no folder is unreadable)
+  int errFd = -1;                     // standard error to this descriptor (a terminal) instead of a file
+  bool unprivileged = false;          // as user nobody when run by root (for whom no folder is unreadable)
+  std::vector<std::string> env = {};  // added to the environment
 };
 
-// Runs zumt-verify in `cwd` under the C locale.
-Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd, How how = {}) {
+// Runs the zumt-verify at `exe` in `cwd` under the C locale.
+Outcome RunVerifier(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd,
+                    const How& how = {}) {
   std::vector<std::string> all;
   if (how.unprivileged && ::geteuid() == 0)
     all = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
-  all.push_back(std::string(ZUMT_BINARY_DIR) + "/zumt-verify");
+  all.push_back(exe);
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
   std::vector<std::string> env = {"LC_ALL=C", "PATH=/usr/bin:/bin"};
+  env.insert(env.end(), how.env.begin(), how.env.end());
   for (char** e = environ; *e; ++e)
     if (std::string_view(*e).starts_with("ASAN_OPTIONS=") ||
         std::string_view(*e).starts_with("UBSAN_OPTIONS="))
@@ -79,9 +84,26 @@ Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd, How ho
 
 std::string Fixture(const std::string& name) { return std::string(ZUMT_FIXTURES_DIR) + "/" + name; }
 
+// Puts the built zumt-verify into `dir`, linked where the file system allows.
+std::string PlaceVerifier(const fs::path& dir) {
+  fs::create_directories(dir);
+  const fs::path exe = dir / "zumt-verify";
+  std::error_code linked;
+  fs::create_hard_link(kBuiltVerifier, exe, linked);
+  if (linked) fs::copy_file(kBuiltVerifier, exe);
+  return exe.string();
+}
+
+// Every test runs its own zumt-verify from a portable folder of its own,
+// "bin", so the default report lies there.
 class CliTest : public ::testing::Test {
  protected:
+  Outcome Verify(const std::vector<std::string>& args, const fs::path& cwd, const How& how = {}) {
+    return RunVerifier(exe_, args, cwd, how);
+  }
+
   expect::TempDir dir_{"cli"};
+  std::string exe_ = PlaceVerifier(dir_.path() / "bin");
 };
 
 TEST_F(CliTest, UsageAndItsErrors) {
@@ -114,18 +136,20 @@ TEST_F(CliTest, UsageAndItsErrors) {
       EXPECT_EQ(o.out, "");
     }
   }
+  EXPECT_FALSE(fs::exists(dir_ / "bin/Errors.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "Errors.txt"));
 }
 
 TEST_F(CliTest, UnreadableDocumentsAreUnknownInTheDefaultReport) {
-  { std::ofstream(dir_ / "Errors.txt") << "previous run"; }
+  { std::ofstream(dir_ / "bin/Errors.txt") << "previous run"; }
   fs::create_directory(dir_ / "sub");
   const std::string notWorkbook = Fixture("not_workbook.xls");
   const Outcome o = Verify({"sub/missing.xls", notWorkbook, "--", "-dash.xls"}, dir_.path());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Проверено документов: 3, с ошибками: 0, неизвестных: 3. Отчёт: ./Errors.txt\n");
+  EXPECT_EQ(o.out, "Проверено документов: 3, с ошибками: 0, неизвестных: 3. Отчёт: " +
+                       (dir_ / "bin/Errors.txt") + "\n");
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(ReadReport(dir_ / "Errors.txt"),
+  EXPECT_EQ(ReadReport(dir_ / "bin/Errors.txt"),
             UnknownEntry("sub/missing.xls") + UnknownEntry(notWorkbook) + UnknownEntry("./-dash.xls"));
 }
 
@@ -133,7 +157,36 @@ TEST_F(CliTest, ABareFileNameIsReadFromTheCurrentFolder) {
   fs::copy_file(expect::FixturePath("form_clean.xls"), dir_ / "form_clean.xls");
   const Outcome o = Verify({"form_clean.xls"}, dir_.path());
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(ReadReport(dir_ / "Errors.txt"), RecognisedEntry("./form_clean.xls", expect::CleanFormBody()));
+  EXPECT_EQ(ReadReport(dir_ / "bin/Errors.txt"),
+            RecognisedEntry("./form_clean.xls", expect::CleanFormBody()));
+}
+
+TEST_F(CliTest, OutsideAPortableFolderTheReportGoesToTheStateFolder) {
+  // A folder without the owner's write permission stands for /usr/bin
+  // (the owner's bits decide even for root, who runs CI).
+  const std::string exe = PlaceVerifier(dir_.path() / "system");
+  fs::permissions(dir_ / "system", fs::perms::owner_read | fs::perms::owner_exec);
+  const How env = {.env = {"XDG_STATE_HOME=" + (dir_ / "state"), "HOME=/nonexistent"}};
+
+  const Outcome help = RunVerifier(exe, {"--help"}, dir_.path(), env);
+  EXPECT_TRUE(help.out.ends_with("Отчёт по умолчанию: " + (dir_ / "state/zumt-a/Errors.txt") +
+                                 " (редакция A), " + (dir_ / "state/zumt-b/Errors.txt") + " (редакция B)\n"))
+      << help.out;
+  EXPECT_FALSE(fs::exists(dir_ / "state"));  // the help creates nothing
+
+  const Outcome o = RunVerifier(exe, {"--edition", "B", Fixture("form_clean.xls")}, dir_.path(), env);
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadReport(dir_ / "state/zumt-b/Errors.txt"),
+            RecognisedEntry(Fixture("form_clean.xls"), expect::CleanFormBody()));
+  EXPECT_EQ(fs::status(dir_ / "state").permissions(), fs::perms::owner_all);
+  EXPECT_EQ(fs::status(dir_ / "state/zumt-b").permissions(), fs::perms::owner_all);
+  EXPECT_FALSE(fs::exists(dir_ / "system/Errors.txt"));
+  fs::permissions(dir_ / "system", fs::perms::owner_all);
+}
+
+TEST_F(CliTest, HelpNamesTheReportBesideAPortableProgram) {
+  const Outcome o = Verify({"--help"}, dir_.path());
+  EXPECT_TRUE(o.out.ends_with("Отчёт по умолчанию: " + (dir_ / "bin/Errors.txt") + "\n")) << o.out;
 }
 
 TEST_F(CliTest, AReportThatCannotBeWrittenEndsTheRun) {
@@ -260,8 +313,8 @@ TEST_F(CliTest, FoldersAreWalkedForWorkbooksInByteOrder) {
   fs::permissions(tree / "locked", fs::perms::none);
   fs::permissions(dir_.path(), fs::perms::all);  // the unprivileged run writes its report here
 
-  const Outcome o =
-      Verify({"--json", "-", "tree/", "notes.txt", "tree/sub"}, dir_.path(), {.unprivileged = true});
+  const Outcome o = Verify({"--report", "./Errors.txt", "--json", "-", "tree/", "notes.txt", "tree/sub"},
+                           dir_.path(), {.unprivileged = true});
   EXPECT_EQ(o.status, 1);  // every form is clean, but a folder could not be read
   EXPECT_EQ(o.err,
             "zumt-verify: не удалось прочитать папку tree/locked: Permission denied\n"
@@ -361,7 +414,8 @@ TEST_F(CliTest, JsonFileBesideTheSummary) {
   const std::string clean = expect::FixturePath("form_clean.xls");
   const Outcome o = Verify({"--json", "out.json", clean, "/no/such.xls"}, dir_.path());
   EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.out, "Проверено документов: 2, с ошибками: 0, неизвестных: 1. Отчёт: ./Errors.txt\n");
+  EXPECT_EQ(o.out, "Проверено документов: 2, с ошибками: 0, неизвестных: 1. Отчёт: " +
+                       (dir_ / "bin/Errors.txt") + "\n");
   const std::string text = expect::ReadBytes(dir_ / "out.json");
   const Json json = ParseJson(text);
   EXPECT_EQ(JsonPaths(json), (std::vector<std::string>{clean, "/no/such.xls"}));
@@ -409,7 +463,8 @@ TEST_F(CliTest, ProgressAndVerdictsOnlyOnATerminal) {
   std::vector<std::string> docs;
   for (const char* name : {"form_clean.xls", "form_failed.xls", "form_unknown_code.xls"})
     docs.push_back(expect::FixturePath(name));
-  const std::string summary = "Проверено документов: 3, с ошибками: 1, неизвестных: 1. Отчёт: ./Errors.txt\n";
+  const std::string summary =
+      "Проверено документов: 3, с ошибками: 1, неизвестных: 1. Отчёт: " + (dir_ / "bin/Errors.txt") + "\n";
   for (const bool verbose : {false, true}) {
     SCOPED_TRACE(verbose ? "--verbose" : "no --verbose");
     std::vector<std::string> args = docs;

@@ -434,6 +434,35 @@ class MainWindowTest : public QObject {
     QVERIFY(QFile::exists(QString(ZUMT_BINARY_DIR) + "/Руководство пользователя.doc"));
   }
 
+  void documentsGivenAtStartJoinTheListMarked() {
+    Window win(report());
+    win.w->OpenDocuments({});
+    QCOMPARE(win.w->CheckListBox1().count(), 0);
+    QVERIFY(!win.w->FilesChosen);
+    win.w->OpenDocuments({"/forms/a.xls", "b.ods"});
+    QCOMPARE(win.w->CheckListBox1().count(), 2);
+    QCOMPARE(win.w->CheckListBox1().PathAt(0), QString("/forms/a.xls"));
+    QCOMPARE(win.w->CheckListBox1().PathAt(1), QDir::current().absoluteFilePath("b.ods"));
+    QVERIFY(win.w->CheckListBox1().Checked(0) && win.w->CheckListBox1().Checked(1));
+    QVERIFY(win.w->FilesChosen);
+  }
+
+  void theManualIsLookedUpBesideTheProgramThenInTheDocumentationFolder() {
+    QTemporaryDir root;
+    const QString bin = root.path() + "/usr/bin", doc = root.path() + "/usr/share/doc/zumt";
+    const QString name = "/Руководство пользователя.doc";
+    QVERIFY(QDir().mkpath(bin) && QDir().mkpath(doc));
+    const auto place = [](const QString& path) {
+      QFile file(path);
+      QVERIFY(file.open(QIODevice::WriteOnly));
+    };
+    QCOMPARE(TfrmMain::ManualPath(bin), bin + name);  // none: beside, as the shell is to say
+    place(doc + name);
+    QCOMPARE(TfrmMain::ManualPath(bin), doc + name);
+    place(bin + name);
+    QCOMPARE(TfrmMain::ManualPath(bin), bin + name);  // a portable copy comes first
+  }
+
   void verificationOverAnEmptyListShowsTheMessage() {
     Window win(report());
     win.click("btnVerificationData");

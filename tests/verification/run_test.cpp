@@ -197,10 +197,5 @@ TEST(ErrorBoxText, AddsAFullStopAfterALetterOrDigitOnly) {
   for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
 }
 
-TEST(ReportPath, IsErrorsTxtBesideTheExecutable) {
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-  EXPECT_EQ(ReportPath(), exe.substr(0, exe.rfind('/')) + "/Errors.txt");
-}
-
 }  // namespace
 }  // namespace zumt

@@ -1,0 +1,48 @@
+// Where the programs put their report by default: beside the executable in a
+// portable folder, otherwise in the user's own state folder, one per program.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zumt {
+
+// What decides the report's place, as the running process finds it.
+struct ReportPlaceInputs {
+  std::string exe;                          // full path of the executable, "" when unknown
+  uid_t user = 0;                           // the user the program runs as
+  std::optional<std::string> xdgStateHome;  // $XDG_STATE_HOME, if set
+  std::optional<std::string> home;          // $HOME, if set
+  std::string accountHome;                  // the user's home in the user database, "" when none
+};
+
+ReportPlaceInputs CurrentReportPlaceInputs();
+
+// A portable folder is one that the user owns and may write into (owner's
+// write and search bits, on a file system mounted read-write), outside the
+// trees that hold installed software (/usr, /opt, /bin, /sbin), which stay
+// read-only while programs run even for root.
+bool IsPortableFolder(const std::string& dir, uid_t user);
+
+// The report of `program` ("zumt-a"):
+// - the executable's folder is portable: "Errors.txt" beside the executable;
+// - otherwise <state home>/<program>/Errors.txt, the state home being
+//   $XDG_STATE_HOME when it is an absolute path, else <home>/.local/state
+//   with <home> from $HOME when it is absolute, else from the user database;
+// - no home at all: beside the executable after all (writing it will then
+//   fail with a message that names the refusal).
+std::string ReportPathFor(const ReportPlaceInputs& inputs, std::string_view program);
+
+// ReportPathFor the running process. When that is the user's state folder,
+// the folders missing on the way to it are created (MakePrivateFolders).
+std::string ReportPath(std::string_view program);
+
+// Creates every missing folder of the absolute path `dir`, mode 0700, as the
+// base directory rules ask of per-user data. Failures are left to the first
+// write into the folder, whose error names them.
+void MakePrivateFolders(const std::string& dir);
+
+}  // namespace zumt
