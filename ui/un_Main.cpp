@@ -238,7 +238,7 @@ void TfrmMain::btnQuitClick() { close(); }
 
 void TfrmMain::btnFillFormClick() {
   if (!OpenDialog1_.Execute(hooks_.RunFileDialog)) return;
-  hooks_.ShellOpen(ToFsPath(OpenDialog1_.FileName()), ShowState::Normal);
+  hooks_.ShellOpen(ToFsPath(OpenDialog1_.FileName()), shell::ShowState::Normal);
 }
 
 void TfrmMain::OpenDocuments(const QStringList& paths) {
@@ -259,7 +259,7 @@ QString TfrmMain::ManualPath(const QString& exeDir) {
   return beside;
 }
 
-void TfrmMain::btnHelpClick() { hooks_.ShellOpen(ToFsPath(ManualPath()), ShowState::Restore); }
+void TfrmMain::btnHelpClick() { hooks_.ShellOpen(ToFsPath(ManualPath()), shell::ShowState::Restore); }
 
 void TfrmMain::btnVerificationDataClick() {
   BusyCursor busy;
@@ -270,7 +270,7 @@ void TfrmMain::btnVerificationDataClick() {
   };
   // The report goes to the desktop as its UTF-8 rendering (Linux editors
   // assume UTF-8), or as itself when that cannot be written.
-  services.ShellOpen = [this](const std::string& report, ShowState state) {
+  services.ShellOpen = [this](const std::string& report, shell::ShowState state) {
     hooks_.ShellOpen(ReportForDesktop(report, core_->Edition()), state);
   };
   const CheckListDocuments documents(*CheckListBox1_);
@@ -315,7 +315,7 @@ void TfrmMain::btnCleanListClick() {
 void TfrmMain::CheckListBox1DblClick() {
   if (CheckListBox1_->count() == 0) return;
   const int row = CheckListBox1_->currentRow() >= 0 ? CheckListBox1_->currentRow() : 0;
-  hooks_.ShellOpen(ToFsPath(CheckListBox1_->PathAt(row)), ShowState::Normal);
+  hooks_.ShellOpen(ToFsPath(CheckListBox1_->PathAt(row)), shell::ShowState::Normal);
 }
 
 }  // namespace zumt

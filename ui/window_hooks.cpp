@@ -42,7 +42,7 @@ WindowHooks WithDefaults(WindowHooks hooks) {
   if (!hooks.ShowMessage) hooks.ShowMessage = MessageBox;
   if (!hooks.RunFileDialog) hooks.RunFileDialog = RunDialog;
   if (!hooks.ShellOpen)
-    hooks.ShellOpen = [](const std::string& path, ShowState state) { zumt::ShellOpen(path, state); };
+    hooks.ShellOpen = [](const std::string& path, shell::ShowState state) { shell::ShellOpen(path, state); };
   return hooks;
 }
 

@@ -36,7 +36,7 @@ struct WindowHooks {
   // Runs the prepared file dialog; the choice when confirmed, nothing when cancelled.
   std::function<std::optional<FileChoice>(QFileDialog& dialog)> RunFileDialog;
   // Hands a path to the desktop's "open" action.
-  std::function<void(const std::string& path, ShowState state)> ShellOpen;
+  std::function<void(const std::string& path, shell::ShowState state)> ShellOpen;
 };
 
 // A box's text as the box shows it: each line break one break, whether

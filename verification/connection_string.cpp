@@ -4,7 +4,7 @@
 // for one "}" and ";" and "=" are ordinary characters.
 #include "verification/connection_string.h"
 
-#include "platform/datasource/text_fold.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt {
 namespace {
@@ -43,7 +43,7 @@ std::optional<std::string> ConnectionAttribute(std::string_view text, std::strin
       pos = semicolon + 1;
       continue;
     }
-    const bool wanted = datasource::EqualsNoCase(TrimBlanks(text.substr(pos, eq - pos)), key);
+    const bool wanted = text::EqualsNoCase(TrimBlanks(text.substr(pos, eq - pos)), key);
     std::size_t at = eq + 1;
     std::string value;
     if (at < text.size() && text[at] == '{') {

@@ -14,7 +14,7 @@ bool VerificationCore::ConnectToForm(const std::string& path) {
     FormFileName = slash == std::string::npos ? path : path.substr(slash + 1);
     std::string directory;
     if (slash != std::string::npos) directory = slash == 0 ? std::string("/") : path.substr(0, slash);
-    FormDir = ShortDirectoryForm(directory);
+    FormDir = filesystem::ShortDirectoryForm(directory);
     // Linux names may hold ";", "=", "{" and "}": such a path is braced so
     // that it reaches the workbook whole; an ordinary one is written as is.
     FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) +

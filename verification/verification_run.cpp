@@ -85,7 +85,7 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
 
   core.qwData().Close();
   core.FormConnection().Close();
-  if (services.ShellOpen) services.ShellOpen(core.ReportFile(), ShowState::Normal);
+  if (services.ShellOpen) services.ShellOpen(core.ReportFile(), shell::ShowState::Normal);
   return summary;
 }
 

@@ -33,8 +33,9 @@ struct DocumentOutcome {
 
 // What the run needs of its surroundings.
 struct RunServices {
-  std::function<void(const std::string& text)> ShowMessage;                 // plain message box
-  std::function<void(const std::string& path, ShowState state)> ShellOpen;  // may be empty: nothing is opened
+  std::function<void(const std::string& text)> ShowMessage;  // plain message box
+  // May be empty: nothing is opened.
+  std::function<void(const std::string& path, shell::ShowState state)> ShellOpen;
   // May be empty; after each entry. Only with an observer does the run read
   // the keys of each failed check (FailedCheck).
   std::function<void(const DocumentOutcome& done)> DocumentDone;

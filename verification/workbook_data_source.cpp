@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "platform/text/case_fold.h"
 #include "verification/connection_string.h"
 
 namespace zumt {
@@ -14,14 +15,6 @@ std::string Trim(std::string_view s) {
   while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
   while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
   return std::string(s.substr(b, e - b));
-}
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -49,7 +42,7 @@ void WorkbookConnection::SetConnectionString(const std::string& text) { connecti
 void WorkbookConnection::Open() {
   if (IsOpen()) return;
   const std::optional<std::string> dsn = ConnectionAttribute(connectionString_, "DSN");
-  if (!dsn || !EqualsNoCase(Trim(*dsn), dataSourceName_))
+  if (!dsn || !text::EqualsNoCase(Trim(*dsn), dataSourceName_))
     throw DataError("Data source name not found and no default driver specified");
   const std::optional<std::string> dbq = ConnectionAttribute(connectionString_, "DBQ");
   if (!dbq || dbq->empty()) throw DataError("No workbook is named in the connection string (DBQ)");
@@ -137,7 +130,7 @@ void WorkbookQuery::SetFiltered(bool on) {
 std::size_t WorkbookQuery::ColumnIndex(const std::string& name) const {
   if (!open_) throw DataError("Cannot perform this operation on a closed dataset");
   for (std::size_t i = 0; i < result_.columns.size(); ++i)
-    if (EqualsNoCase(result_.columns[i], name)) return i;
+    if (text::EqualsNoCase(result_.columns[i], name)) return i;
   throw DataError("Field '" + name + "' not found");
 }
 

@@ -6,7 +6,7 @@
 
 #include "platform/datasource/sql_engine.h"
 #include "platform/datasource/sql_lexer.h"
-#include "platform/datasource/text_fold.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::datasource {
 
@@ -18,12 +18,12 @@ RowFilter RowFilter::Parse(std::string_view expression, const std::vector<std::s
   if (t.size() != 4 || t[0].kind != TokenKind::Name || !t[1].IsSymbol("=") || t[2].kind != TokenKind::Text)
     throw SqlError("Filter must read column = 'text': \"" + std::string(expression.substr(0, 80)) + "\"");
   RowFilter filter;
-  const std::string folded = FoldCase(t[0].value);
+  const std::string folded = text::FoldCase(t[0].value);
   const auto it = std::find_if(columns.begin(), columns.end(),
-                               [&](const std::string& c) { return FoldCase(c) == folded; });
+                               [&](const std::string& c) { return text::FoldCase(c) == folded; });
   if (it == columns.end()) throw SqlError("Unknown column '" + t[0].value + "' in filter");
   filter.column_ = static_cast<std::size_t>(it - columns.begin());
-  filter.value_ = FoldCase(t[2].value);
+  filter.value_ = text::FoldCase(t[2].value);
   return filter;
 }
 
@@ -31,8 +31,9 @@ bool RowFilter::Matches(const spreadsheet::Row& row) const {
   if (column_ >= row.size()) return false;
   const Cell& cell = row[column_];
   // Text cells, the usual case, need no regional formats.
-  if (cell.type == CellType::Text) return cell.text.size() == value_.size() && FoldCase(cell.text) == value_;
-  return FoldCase(CellToText(cell)) == value_;
+  if (cell.type == CellType::Text)
+    return cell.text.size() == value_.size() && text::FoldCase(cell.text) == value_;
+  return text::FoldCase(CellToText(cell)) == value_;
 }
 
 }  // namespace zumt::datasource

@@ -23,8 +23,8 @@
 
 #include "platform/datasource/cell_text.h"
 #include "platform/datasource/sql_parser.h"
-#include "platform/datasource/text_fold.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::datasource {
 namespace {
@@ -39,11 +39,12 @@ bool IsNumeric(const Cell& c) { return c.type == CellType::Number || c.type == C
 
 std::optional<std::size_t> FindColumn(const spreadsheet::Table& table, const std::string& fromName,
                                       const std::string& qualifier, const std::string& name) {
-  if (!qualifier.empty() && !EqualsNoCase(qualifier, fromName) && !EqualsNoCase(qualifier, table.name))
+  if (!qualifier.empty() && !text::EqualsNoCase(qualifier, fromName) &&
+      !text::EqualsNoCase(qualifier, table.name))
     return std::nullopt;
-  const std::string folded = FoldCase(name);
+  const std::string folded = text::FoldCase(name);
   for (std::size_t i = 0; i < table.columns.size(); ++i)
-    if (FoldCase(table.columns[i]) == folded) return i;
+    if (text::FoldCase(table.columns[i]) == folded) return i;
   return std::nullopt;
 }
 
@@ -62,7 +63,7 @@ class Evaluator {
       if (!index) throw SqlError("Unknown column '" + Written(v.qualifier, v.name) + "'");
       v.column = *index;
     } else if (v.kind == Operand::Kind::Text) {
-      v.folded = FoldCase(v.text);  // once per query, not per row
+      v.folded = text::FoldCase(v.text);  // once per query, not per row
     }
     for (Operand& part : v.parts) Resolve(part);
   }
@@ -181,7 +182,7 @@ class Evaluator {
     if (v.kind == Operand::Kind::Column && IsNull(row[v.column])) return std::nullopt;
     std::string text;
     AppendText(v, row, text);
-    return FoldCase(text);
+    return text::FoldCase(text);
   }
 
   Truth Compare(const Condition& c, const spreadsheet::Row& row) const {
@@ -237,7 +238,7 @@ SortKey MakeKey(const Cell& cell, std::vector<std::string>& texts) {
       if (std::isnan(cell.number)) return {};  // cannot come from a workbook; sorts as a null
       return {NumberCode(cell.number), 0};
     case CellType::Text:
-      texts.push_back(FoldCase(cell.text));
+      texts.push_back(text::FoldCase(cell.text));
       return {kTextCode, static_cast<std::uint32_t>(texts.size() - 1)};
     case CellType::PendingText:  // never a sort key: sort columns are decoded on reading
       return {};
@@ -278,7 +279,8 @@ spreadsheet::ReadOptions ReadOptionsFor(const Query& query) {
   for (const OrderItem& order : query.order) {
     now.push_back(order.name);
     for (const SelectItem& item : query.items) {  // a sort by an output column's alias
-      if (!item.star && item.value.kind == Operand::Kind::Column && EqualsNoCase(item.alias, order.name))
+      if (!item.star && item.value.kind == Operand::Kind::Column &&
+          text::EqualsNoCase(item.alias, order.name))
         now.push_back(item.value.name);
     }
   }
@@ -339,10 +341,11 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
       keys.push_back({false, *index, item.descending});
       continue;
     }
-    const auto alias = item.qualifier.empty()
-                           ? std::find_if(result.columns.begin(), result.columns.end(),
-                                          [&](const std::string& c) { return EqualsNoCase(c, item.name); })
-                           : result.columns.end();
+    const auto alias =
+        item.qualifier.empty()
+            ? std::find_if(result.columns.begin(), result.columns.end(),
+                           [&](const std::string& c) { return text::EqualsNoCase(c, item.name); })
+            : result.columns.end();
     if (alias == result.columns.end())
       throw SqlError("Unknown column '" + Written(item.qualifier, item.name) + "' in ORDER BY");
     keys.push_back({true, static_cast<std::size_t>(alias - result.columns.begin()), item.descending});

@@ -1,20 +1,13 @@
 #pragma once
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/datasource/sql_error.h"
 #include "platform/spreadsheet/cell.h"
 
 namespace zumt::datasource {
-
-// Raised for SQL outside the supported subset, an unknown table or column,
-// or a filter expression that cannot be parsed. The message names the culprit.
-class SqlError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 // Where FROM finds its table (a workbook, or a fake in tests).
 class TableSource {

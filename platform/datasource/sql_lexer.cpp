@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
-#include "platform/datasource/sql_engine.h"
+#include "platform/datasource/sql_error.h"
 
 namespace zumt::datasource {
 namespace {

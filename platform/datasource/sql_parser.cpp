@@ -13,7 +13,7 @@
 
 #include <optional>
 
-#include "platform/datasource/sql_engine.h"
+#include "platform/datasource/sql_error.h"
 #include "platform/datasource/sql_lexer.h"
 
 namespace zumt::datasource {

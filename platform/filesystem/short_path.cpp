@@ -2,7 +2,7 @@
 
 #include <sys/stat.h>
 
-namespace zumt {
+namespace zumt::filesystem {
 
 std::string ShortDirectoryForm(const std::string& directory) {
   struct stat st {};
@@ -10,4 +10,4 @@ std::string ShortDirectoryForm(const std::string& directory) {
   return directory;
 }
 
-}  // namespace zumt
+}  // namespace zumt::filesystem

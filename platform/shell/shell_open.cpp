@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace zumt {
+namespace zumt::shell {
 namespace {
 
 // The opener's full path from PATH (resolved before forking: the child may
@@ -75,4 +75,4 @@ void ShellOpen(const std::string& path, ShowState) {
   }
 }
 
-}  // namespace zumt
+}  // namespace zumt::shell

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace zumt {
+namespace zumt::shell {
 
 // How the opened document's window should appear. Kept for the callers'
 // sake; the Linux desktop opener takes no show state.
@@ -12,4 +12,4 @@ enum class ShowState { Normal, Restore };
 // outcome is ignored (a missing file is the opener's to report).
 void ShellOpen(const std::string& path, ShowState state);
 
-}  // namespace zumt
+}  // namespace zumt::shell

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet {
 
@@ -82,9 +82,9 @@ Table MakeTable(std::string name, AreaCells cells, const ReadOptions& options,
 
   table.pending = std::move(pending);
   std::vector<std::string> now;
-  for (const std::string& column : options.decodeNow) now.push_back(biff::FoldCase(column));
+  for (const std::string& column : options.decodeNow) now.push_back(text::FoldCase(column));
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
-    if (std::find(now.begin(), now.end(), biff::FoldCase(table.columns[i])) == now.end()) continue;
+    if (std::find(now.begin(), now.end(), text::FoldCase(table.columns[i])) == now.end()) continue;
     for (Row& row : table.rows) table.Resolve(row[i]);
   }
   return table;

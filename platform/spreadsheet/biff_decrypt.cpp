@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/little_endian.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
@@ -36,10 +37,10 @@ bool DecryptWorkbookStreamWithPassword(std::vector<std::uint8_t>& stream, int bi
 
 namespace {
 
-constexpr std::uint16_t kBof = 0x0809;
-constexpr std::uint16_t kEof = 0x000A;
-constexpr std::uint16_t kFilePass = 0x002F;
-constexpr std::uint16_t kBoundSheet = 0x0085;
+using biff::rt::kBof;
+using biff::rt::kBoundSheet;
+using biff::rt::kEof;
+using biff::rt::kFilePass;
 constexpr std::size_t kBlockSize = 1024;
 
 [[noreturn]] void WrongPassword() { throw SpreadsheetError("encrypted workbook"); }

@@ -1,5 +1,7 @@
 #include "platform/spreadsheet/biff_formats.h"
 
+#include "platform/text/case_fold.h"
+
 namespace zumt::spreadsheet::biff {
 
 bool IsBuiltinDateFormat(int id) {
@@ -26,21 +28,10 @@ bool IsDateLetter(char c) {
   }
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 bool IsDateFormatString(std::string_view fmt) {
-  if (EqualsNoCase(fmt, "General") || fmt == "@") return false;
+  if (text::EqualsNoCase(fmt, "General") || fmt == "@") return false;
   int dates = 0, digits = 0;
   for (std::size_t i = 0; i < fmt.size(); ++i) {
     const char c = fmt[i];

@@ -6,6 +6,7 @@
 #include "platform/spreadsheet/biff_formats.h"
 #include "platform/spreadsheet/biff_names.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet::biff {
 
@@ -36,7 +37,7 @@ int NormalizeCodepage(int cp) {
 void ParseBoundSheet(const Record& rec, Globals& g) {
   if (rec.data.size() < 6) return;
   SheetInfo s;
-  s.offset = U32(&rec.data[0]);
+  s.offset = Le32(&rec.data[0]);
   s.worksheet = rec.data[5] == 0x00;
   if (!ReadString(rec.data, 6, 1, g.biff, g.codepage, s.name)) s.name.clear();
   g.sheets.push_back(std::move(s));
@@ -56,7 +57,7 @@ void ParseExternSheet(Bytes stream, std::size_t& pos, const Record& rec, Links& 
 
 int WorkbookBiffVersion(Bytes stream) {
   if (stream.size() < 4) throw SpreadsheetError("workbook stream is too short for a BOF record");
-  const std::uint16_t type = U16(&stream[0]);
+  const std::uint16_t type = Le16(&stream[0]);
   if (type == 0x0009 || type == 0x0209 || type == 0x0409)
     throw SpreadsheetError("unsupported format: BIFF2-4");
   if (type != rt::kBof) throw SpreadsheetError("workbook stream does not start with a BOF record");
@@ -64,7 +65,7 @@ int WorkbookBiffVersion(Bytes stream) {
   Record rec;
   NextRecord(stream, pos, rec);
   if (rec.data.size() < 4) throw SpreadsheetError("truncated BOF record at offset 0");
-  const std::uint16_t version = U16(&rec.data[0]);
+  const std::uint16_t version = Le16(&rec.data[0]);
   if (version == 0x0600) return 8;
   if (version == 0x0500) return 5;
   if (version == 0x0400 || version == 0x0300 || version == 0x0200)
@@ -95,12 +96,12 @@ Globals ParseGlobals(Bytes stream, int biff) {
         throw SpreadsheetError("encrypted workbook");
       case rt::kCodePage:
         if (d.size() >= 2 && !sawCodepage) {
-          g.codepage = NormalizeCodepage(U16(&d[0]));
+          g.codepage = NormalizeCodepage(Le16(&d[0]));
           sawCodepage = true;
         }
         break;
       case rt::kDateMode:
-        if (d.size() >= 2) g.date1904 = U16(&d[0]) == 1;
+        if (d.size() >= 2) g.date1904 = Le16(&d[0]) == 1;
         break;
       case rt::kBoundSheet:
         ParseBoundSheet(rec, g);
@@ -112,7 +113,7 @@ Globals ParseGlobals(Bytes stream, int biff) {
         break;
       case rt::kSupBook:
         // ctab(2) cch(2): cch 0x0401 marks the workbook itself.
-        links.supbookLocal.push_back(d.size() >= 4 && U16(&d[2]) == 0x0401);
+        links.supbookLocal.push_back(d.size() >= 4 && Le16(&d[2]) == 0x0401);
         break;
       case rt::kExternSheet:
         if (biff >= 8) ParseExternSheet(stream, pos, rec, links);
@@ -124,12 +125,12 @@ Globals ParseGlobals(Bytes stream, int biff) {
         if (d.size() >= 2) {
           std::string text;
           if (ReadString(d, 2, biff >= 8 ? 2 : 1, biff, g.codepage, text)) {
-            formatIsDate[U16(&d[0])] = IsDateFormatString(text);
+            formatIsDate[Le16(&d[0])] = IsDateFormatString(text);
           }
         }
         break;
       case rt::kXf:
-        if (d.size() >= 4) xfFormat.push_back(U16(&d[2]));
+        if (d.size() >= 4) xfFormat.push_back(Le16(&d[2]));
         break;
       default:
         break;
@@ -149,7 +150,7 @@ Globals ParseGlobals(Bytes stream, int biff) {
     if (n.builtin || n.name.empty()) continue;
     const std::optional<Area> area = ResolveName(n, biff, links, g.sheets);
     if (!area) continue;
-    const std::string key = FoldCase(n.name);
+    const std::string key = text::FoldCase(n.name);
     const auto it = byKey.find(key);
     if (it == byKey.end()) {
       byKey.emplace(key, g.tables.size());
@@ -159,33 +160,6 @@ Globals ParseGlobals(Bytes stream, int biff) {
     }
   }
   return g;
-}
-
-std::string FoldCase(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 'A' && c <= 'Z') {
-      out.push_back(static_cast<char>(c + 32));
-    } else if ((c == 0xD0 || c == 0xC3) && i + 1 < s.size()) {
-      // Two-byte sequences: U+0400..U+043F (Cyrillic) and U+00C0..U+00FF (Latin-1).
-      unsigned cp = ((c & 0x1F) << 6) | (static_cast<unsigned char>(s[i + 1]) & 0x3F);
-      if (cp >= 0x0410 && cp <= 0x042F) {
-        cp += 0x20;
-      } else if (cp >= 0x0400 && cp <= 0x040F) {
-        cp += 0x50;
-      } else if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) {
-        cp += 0x20;
-      }
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-      ++i;
-    } else {
-      out.push_back(static_cast<char>(c));
-    }
-  }
-  return out;
 }
 
 }  // namespace zumt::spreadsheet::biff

@@ -7,29 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/spreadsheet/biff_areas.h"
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sst.h"
 
 namespace zumt::spreadsheet::biff {
-
-struct SheetInfo {
-  std::string name;
-  std::uint32_t offset = 0;  // of the sheet's BOF in the workbook stream
-  bool worksheet = false;
-};
-
-// A rectangle of cells on one sheet (0-based, inclusive).
-struct Area {
-  int sheet = 0;  // index into the BOUNDSHEET list
-  std::uint32_t firstRow = 0, lastRow = 0;
-  std::uint32_t firstCol = 0, lastCol = 0;
-};
-
-struct TableName {
-  std::string name;
-  int scope = 0;  // 0: workbook, else the 1-based sheet it belongs to
-  Area area;
-};
 
 struct Globals {
   int biff = 8;         // 5 (BIFF5/7) or 8
@@ -47,8 +29,5 @@ struct Globals {
 int WorkbookBiffVersion(Bytes stream);
 
 Globals ParseGlobals(Bytes stream, int biff);
-
-// Case-insensitive key of a UTF-8 name (ASCII, Latin-1 and Cyrillic letters folded).
-std::string FoldCase(std::string_view utf8);
 
 }  // namespace zumt::spreadsheet::biff

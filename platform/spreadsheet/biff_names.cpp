@@ -6,11 +6,11 @@ std::optional<NameRecord> ParseName(Bytes rec, int biff, int codepage) {
   // grbit(2) chKey(1) cch(1) cce(2) ixals(2) itab(2) four text lengths(4), then the name.
   if (rec.size() < 14) return std::nullopt;
   NameRecord out;
-  const std::uint16_t grbit = U16(&rec[0]);
+  const std::uint16_t grbit = Le16(&rec[0]);
   out.builtin = grbit & 0x0020;
   const std::size_t cch = rec[3];
-  const std::size_t cce = U16(&rec[4]);
-  out.itab = U16(&rec[8]);
+  const std::size_t cce = Le16(&rec[4]);
+  out.itab = Le16(&rec[8]);
   std::size_t pos = 14;
   if (biff >= 8) {
     if (pos >= rec.size()) return std::nullopt;
@@ -58,7 +58,7 @@ std::optional<Area> ResolveName(const NameRecord& name, int biff, const Links& l
     std::optional<int> sheet;
     if (base == 0x1A || base == 0x1B) {  // ptgRef3d, ptgArea3d
       if (n != (base == 0x1A ? 6u : 10u)) return std::nullopt;
-      const std::size_t ixti = U16(p);
+      const std::size_t ixti = Le16(p);
       if (ixti >= links.xti.size()) return std::nullopt;
       const Xti& x = links.xti[ixti];
       if (x.supbook >= links.supbookLocal.size() || !links.supbookLocal[x.supbook]) return std::nullopt;
@@ -73,32 +73,32 @@ std::optional<Area> ResolveName(const NameRecord& name, int biff, const Links& l
     if (!sheet) return std::nullopt;
     area.sheet = *sheet;
     if (base == 0x1A || base == 0x04) {
-      area.firstRow = area.lastRow = U16(p);
-      area.firstCol = area.lastCol = U16(p + 2) & 0x3FFF;
+      area.firstRow = area.lastRow = Le16(p);
+      area.firstCol = area.lastCol = Le16(p + 2) & 0x3FFF;
     } else {
-      area.firstRow = U16(p);
-      area.lastRow = U16(p + 2);
-      area.firstCol = U16(p + 4) & 0x3FFF;
-      area.lastCol = U16(p + 6) & 0x3FFF;
+      area.firstRow = Le16(p);
+      area.lastRow = Le16(p + 2);
+      area.firstCol = Le16(p + 4) & 0x3FFF;
+      area.lastCol = Le16(p + 6) & 0x3FFF;
     }
   } else {
     // BIFF5 3-D reference: ixals(2, negative: this workbook) 8 unused, itabFirst(2) itabLast(2), cells.
     if (base != 0x1A && base != 0x1B) return std::nullopt;
     if (n != (base == 0x1A ? 17u : 20u)) return std::nullopt;
-    const auto ixals = static_cast<std::int16_t>(U16(p));
+    const auto ixals = static_cast<std::int16_t>(Le16(p));
     if (ixals > 0) return std::nullopt;  // another workbook
-    const auto first = static_cast<std::int16_t>(U16(p + 10));
-    const auto last = static_cast<std::int16_t>(U16(p + 12));
+    const auto first = static_cast<std::int16_t>(Le16(p + 10));
+    const auto last = static_cast<std::int16_t>(Le16(p + 12));
     const std::optional<int> sheet = LocalSheet(first, last, sheets);
     if (!sheet) return std::nullopt;
     area.sheet = *sheet;
     p += 14;
     if (base == 0x1A) {
-      area.firstRow = area.lastRow = U16(p) & 0x3FFF;
+      area.firstRow = area.lastRow = Le16(p) & 0x3FFF;
       area.firstCol = area.lastCol = p[2];
     } else {
-      area.firstRow = U16(p) & 0x3FFF;
-      area.lastRow = U16(p + 2) & 0x3FFF;
+      area.firstRow = Le16(p) & 0x3FFF;
+      area.lastRow = Le16(p + 2) & 0x3FFF;
       area.firstCol = p[4];
       area.lastCol = p[5];
     }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/biff_globals.h"
+#include "platform/spreadsheet/biff_areas.h"
 #include "platform/spreadsheet/biff_records.h"
 
 namespace zumt::spreadsheet::biff {

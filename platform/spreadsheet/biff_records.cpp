@@ -9,7 +9,7 @@
 namespace zumt::spreadsheet::biff {
 
 double F64(const std::uint8_t* p) {
-  std::uint64_t bits = static_cast<std::uint64_t>(U32(p)) | (static_cast<std::uint64_t>(U32(p + 4)) << 32);
+  std::uint64_t bits = static_cast<std::uint64_t>(Le32(p)) | (static_cast<std::uint64_t>(Le32(p + 4)) << 32);
   double v;
   std::memcpy(&v, &bits, sizeof v);
   return v;
@@ -23,7 +23,7 @@ std::vector<Bytes> WithContinues(Bytes stream, std::size_t& pos, Bytes first) {
   std::vector<Bytes> pieces{first};
   Record rec;
   std::size_t next = pos;
-  while (next + 4 <= stream.size() && biff::U16(&stream[next]) == rt::kContinue) {
+  while (next + 4 <= stream.size() && Le16(&stream[next]) == rt::kContinue) {
     NextRecord(stream, next, rec);
     pieces.push_back(rec.data);
     pos = next;
@@ -66,8 +66,8 @@ void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
     const std::uint8_t f = p[0];
     const std::size_t head = 1 + ((f & 0x08) ? 2 : 0) + ((f & 0x04) ? 4 : 0);
     if (head <= avail) {
-      const std::size_t nruns = (f & 0x08) ? biff::U16(p + 1) : 0;
-      const std::size_t next = (f & 0x04) ? biff::U32(p + 1 + ((f & 0x08) ? 2 : 0)) : 0;
+      const std::size_t nruns = (f & 0x08) ? Le16(p + 1) : 0;
+      const std::size_t next = (f & 0x04) ? Le32(p + 1 + ((f & 0x08) ? 2 : 0)) : 0;
       const std::size_t total = head + ((f & 0x01) ? 2 * cch : cch) + 4 * nruns + next;
       if (total <= avail) {
         offset_ += total;
@@ -164,7 +164,7 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
     }
   };
   for (std::size_t i = 0; i < nchars; ++i) {
-    const char32_t u = U16(p + 2 * i);
+    const char32_t u = Le16(p + 2 * i);
     if (!pending_) {
       if (u < 0x80) {
         o[at++] = static_cast<char>(u);
@@ -204,7 +204,7 @@ void Utf16Decoder::Finish(std::string& out) {
 bool ReadString(Bytes rec, std::size_t pos, int countBytes, int biff, int codepage, std::string& out,
                 std::size_t* end) {
   if (pos + countBytes > rec.size()) return false;
-  const std::size_t cch = countBytes == 1 ? rec[pos] : U16(&rec[pos]);
+  const std::size_t cch = countBytes == 1 ? rec[pos] : Le16(&rec[pos]);
   pos += countBytes;
   if (biff >= 8) {
     if (pos >= rec.size()) {

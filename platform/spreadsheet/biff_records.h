@@ -27,8 +27,6 @@ constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017,
                         kFormat = 0x041E, kShrFmla = 0x04BC, kBof = 0x0809;
 }
 
-inline std::uint16_t U16(const std::uint8_t* p) { return Le16(p); }
-inline std::uint32_t U32(const std::uint8_t* p) { return Le32(p); }
 double F64(const std::uint8_t* p);
 
 // The value of an RK number: a 30-bit integer or the high 30 bits of a
@@ -60,9 +58,9 @@ inline bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
   if (pos >= size) return false;
   if (size - pos < 4) ThrowTruncatedRecord(pos);
   const std::uint8_t* h = stream.data() + pos;
-  const std::size_t len = U16(h + 2);
+  const std::size_t len = Le16(h + 2);
   if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
-  rec.type = U16(h);
+  rec.type = Le16(h);
   rec.offset = pos;
   rec.data = Bytes(h + 4, len);
   pos += 4 + len;
@@ -89,7 +87,7 @@ class PieceReader {
   }
   bool U16(std::uint16_t& v) {
     if (offset_ + 2 <= pieces_[piece_].size()) {  // both bytes in this piece
-      v = biff::U16(pieces_[piece_].data() + offset_);
+      v = Le16(pieces_[piece_].data() + offset_);
       offset_ += 2;
       return true;
     }

@@ -68,7 +68,7 @@ class BiffCells {
     Cell& cell = area_.At(r, c);
     cell.type = CellType::Text;
     if (rec.size() < 2) return;
-    const std::size_t cch = U16(&rec[0]);
+    const std::size_t cch = Le16(&rec[0]);
     if (g_.biff >= 8) {
       const std::vector<Bytes> pieces = WithContinues(stream_, pos, rec);
       PieceReader reader(pieces, 0, 2);
@@ -147,18 +147,18 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
       expectString = false;
     }
     // Cell records start with row, column and XF; shorter ones are passed over.
-    const std::uint32_t r = d.size() >= 6 ? U16(&d[0]) : 0;
-    const std::uint32_t c = d.size() >= 6 ? U16(&d[2]) : 0;
+    const std::uint32_t r = d.size() >= 6 ? Le16(&d[0]) : 0;
+    const std::uint32_t c = d.size() >= 6 ? Le16(&d[2]) : 0;
     switch (rec.type) {
       case rt::kNumber:
         if (d.size() < 14) break;
         area.Used(r);
-        if (area.InArea(r, c)) area.SetNumber(r, c, U16(&d[4]), F64(&d[6]));
+        if (area.InArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), F64(&d[6]));
         break;
       case rt::kRk:
         if (d.size() < 10) break;
         area.Used(r);
-        if (area.InArea(r, c)) area.SetNumber(r, c, U16(&d[4]), RkValue(U32(&d[6])));
+        if (area.InArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), RkValue(Le32(&d[6])));
         break;
       case rt::kMulRk: {
         if (d.size() < 12) break;
@@ -168,14 +168,14 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
         for (std::size_t i = 0; i < n; ++i) {
           const std::uint32_t col = c + static_cast<std::uint32_t>(i);
           const std::uint8_t* p = &d[4 + 6 * i];
-          if (area.InArea(r, col)) area.SetNumber(r, col, U16(p), RkValue(U32(p + 2)));
+          if (area.InArea(r, col)) area.SetNumber(r, col, Le16(p), RkValue(Le32(p + 2)));
         }
         break;
       }
       case rt::kLabelSst:
         if (d.size() < 10) break;
         area.Used(r);
-        if (area.InArea(r, c)) area.SetSharedString(r, c, U32(&d[6]));
+        if (area.InArea(r, c)) area.SetSharedString(r, c, Le32(&d[6]));
         break;
       case rt::kLabel:
       case rt::kRString:
@@ -199,8 +199,8 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
         area.Used(r);
         const std::uint8_t* v = &d[6];
         const bool inArea = area.InArea(r, c);
-        if (U16(v + 6) != 0xFFFF) {
-          if (inArea) area.SetNumber(r, c, U16(&d[4]), F64(v));
+        if (Le16(v + 6) != 0xFFFF) {
+          if (inArea) area.SetNumber(r, c, Le16(&d[4]), F64(v));
         } else if (v[0] == 0) {  // text: in the STRING record that follows
           expectString = true;
           stringInArea = inArea;

@@ -1,9 +1,9 @@
 // TableIndex: sheets and named ranges from a pass over content.xml that passes over every sheet's rows.
 #include "platform/spreadsheet/ods_table_index.h"
+#include "platform/text/case_fold.h"
 
 #include <unordered_map>
 
-#include "platform/spreadsheet/biff_globals.h"
 
 namespace zumt::spreadsheet::ods {
 
@@ -95,12 +95,12 @@ std::vector<TableName> TableIndex::Tables() const {
     for (std::size_t i = 0; i < sheets_.size() && sheet == sheets_.size(); ++i) {
       if (sheets_[i] == area->sheet) sheet = i;
     }
-    const std::string folded = biff::FoldCase(area->sheet);
+    const std::string folded = text::FoldCase(area->sheet);
     for (std::size_t i = 0; i < sheets_.size() && sheet == sheets_.size(); ++i) {
-      if (biff::FoldCase(sheets_[i]) == folded) sheet = i;
+      if (text::FoldCase(sheets_[i]) == folded) sheet = i;
     }
     if (sheet == sheets_.size()) continue;
-    const std::string key = biff::FoldCase(n.name);
+    const std::string key = text::FoldCase(n.name);
     const auto it = byKey.find(key);
     if (it == byKey.end()) {
       byKey.emplace(key, tables.size());

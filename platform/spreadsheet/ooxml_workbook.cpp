@@ -10,11 +10,11 @@
 #include <unordered_map>
 
 #include "platform/spreadsheet/area_filler.h"
-#include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/ooxml_names.h"
 #include "platform/spreadsheet/ooxml_sheet.h"
 #include "platform/spreadsheet/ooxml_styles.h"
 #include "platform/spreadsheet/xml_stream.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet {
 
@@ -251,9 +251,9 @@ class OoxmlWorkbook final : public Workbook {
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = biff::FoldCase(name);
+    const std::string key = text::FoldCase(name);
     for (const OoxmlTable& t : tables_) {
-      if (biff::FoldCase(t.name) == key) return Read(t, options);
+      if (text::FoldCase(t.name) == key) return Read(t, options);
     }
     throw SpreadsheetError("no table named " + std::string(name));
   }
@@ -275,14 +275,14 @@ class OoxmlWorkbook final : public Workbook {
       if (ref->sheet.empty()) {
         if (n.localSheet >= 0) sheet = n.localSheet;
       } else {
-        const std::string sheetKey = biff::FoldCase(ref->sheet);
+        const std::string sheetKey = text::FoldCase(ref->sheet);
         for (std::size_t i = 0; i < sheets_.size() && !sheet; ++i) {
-          if (biff::FoldCase(sheets_[i].name) == sheetKey) sheet = i;
+          if (text::FoldCase(sheets_[i].name) == sheetKey) sheet = i;
         }
       }
       if (!sheet || sheets_[*sheet].part.empty()) continue;  // a missing sheet, or no worksheet
       const OoxmlTable table{n.name, n.localSheet >= 0, *sheet, ref->area};
-      const std::string key = biff::FoldCase(n.name);
+      const std::string key = text::FoldCase(n.name);
       const auto it = byKey.find(key);
       if (it == byKey.end()) {
         byKey.emplace(key, tables_.size());

@@ -14,10 +14,10 @@
 
 #include <algorithm>
 
-#include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/ods_area_reader.h"
 #include "platform/spreadsheet/ods_table_index.h"
 #include "platform/spreadsheet/xml_stream.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet {
 
@@ -89,9 +89,9 @@ class OdsWorkbook final : public Workbook {
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = biff::FoldCase(name);
+    const std::string key = text::FoldCase(name);
     for (const ods::TableName& t : tables_) {
-      if (biff::FoldCase(t.name) != key) continue;
+      if (text::FoldCase(t.name) != key) continue;
       const CellArea area{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol};
       ods::AreaReader reader(t.sheet, area, t.name, limits_);
       XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader);

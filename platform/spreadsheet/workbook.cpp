@@ -21,6 +21,7 @@
 #include "platform/spreadsheet/ooxml_workbook.h"
 #include "platform/spreadsheet/opendocument_workbook.h"
 #include "platform/spreadsheet/zip_archive.h"
+#include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet {
 
@@ -49,9 +50,9 @@ class BiffWorkbook final : public Workbook {
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = biff::FoldCase(name);
+    const std::string key = text::FoldCase(name);
     for (const biff::TableName& t : globals_.tables) {
-      if (biff::FoldCase(t.name) == key)
+      if (text::FoldCase(t.name) == key)
         return biff::ReadTableFromSheet(stream_, globals_, t, limits_, options);
     }
     throw SpreadsheetError("no table named " + std::string(name));
@@ -77,15 +78,15 @@ bool HasCompoundSignature(biff::Bytes b) {
 // around it, as BIFF2 to BIFF4 workbooks are stored.
 bool LooksLikeBareBiff(biff::Bytes b) {
   if (b.size() < 8) return false;
-  const std::uint16_t type = biff::U16(&b[0]);
-  const std::uint16_t len = biff::U16(&b[2]);
+  const std::uint16_t type = Le16(&b[0]);
+  const std::uint16_t len = Le16(&b[2]);
   return (type == 0x0009 || type == 0x0209 || type == 0x0409 || type == 0x0809) && len >= 4 && len <= 32 &&
          len + 4u <= b.size();
 }
 
 bool IsBiff5Or8Bof(biff::Bytes b) {
-  const std::uint16_t version = biff::U16(&b[4]);
-  return biff::U16(&b[0]) == 0x0809 && (version == 0x0500 || version == 0x0600);
+  const std::uint16_t version = Le16(&b[4]);
+  return Le16(&b[0]) == 0x0809 && (version == 0x0500 || version == 0x0600);
 }
 
 // Text of a file's own making quoted in a message: printable ASCII only.

@@ -10,6 +10,7 @@
 
 #include "platform/datasource/sql_engine.h"
 #include "platform/spreadsheet/workbook.h"
+#include "tests/spreadsheet/biff_test_util.h"
 #include "tools/table_text.h"
 
 namespace zumt {
@@ -86,6 +87,44 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"types.xls", "Select Value, Kind from Types where Kind = 'text' or Kind = 'numeric text'"},
         // Thousands of shared strings, most of them never decoded.
         Case{"big_sst.xls", "Select Name from T_Check where Result > 0 Order by ID_Check"}));
+
+// A table whose headers are capitals of Latin Extended-A and of the
+// Cyrillic letters beyond Russian's, its texts all shared strings (so all
+// deferred). The reader must fold a header as the query engine does, or a
+// column the query names in small letters stays pending and the query tests
+// or sorts texts that are not there.
+std::unique_ptr<spreadsheet::Workbook> FoldedHeaders() {
+  using namespace spreadsheet::testutil;
+  const std::vector<std::string> texts = {"y", "b", "a", "c", "ѣ", "Ґ", "ї"};
+  Bytes sst = Cat({U32(12), U32(static_cast<std::uint32_t>(texts.size()))});
+  for (const std::string& t : texts) sst = Cat({sst, Str8(t)});
+  const Bytes globals =
+      Cat({Rec(0x0042, U16(1200)), SelfSupBook(), Rec(0x0017, Cat({U16(1), U16(0), U16(0), U16(0)})),
+           Name8("T", 0, Area3d(0, 0, 3, 0, 2)), Rec(0x00FC, sst)});
+  // Ār | ҐРУПА | n;  rows (y, ѣ, 1) (b, Ґ, 2) (y, ї, 3)
+  const Bytes sheet = Cat({Label8(0, 0, "Ār"), Label8(0, 1, "ҐРУПА"), Label8(0, 2, "n"), LabelSst(1, 0, 0),
+                           LabelSst(1, 1, 4), Number(1, 2, 1), LabelSst(2, 0, 1), LabelSst(2, 1, 5),
+                           Number(2, 2, 2), LabelSst(3, 0, 0), LabelSst(3, 1, 6), Number(3, 2, 3)});
+  return spreadsheet::Workbook::FromBytes(CompoundFileWith(WorkbookStream(globals, {sheet})));
+}
+
+class FoldedHeaderTest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FoldedHeaderTest, GivesTheResultOfTheWholeTable) {
+  const char* sql = GetParam();
+  const auto wb = FoldedHeaders();
+  const datasource::ResultSet whole = datasource::Execute(sql, WholeTables(*wb));
+  const datasource::ResultSet asked = datasource::Execute(sql, AskedTables(*wb));
+  ASSERT_FALSE(whole.rows.empty()) << sql;
+  EXPECT_EQ(Dump(asked), Dump(whole)) << sql;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, FoldedHeaderTest,
+    ::testing::Values("Select n from T where [ār] = 'y'", "Select n from T where [ĀR] = 'Y' Order by n",
+                      "Select n from T Order by [ār] desc, n", "Select n from T where [ґрупа] > 'ѓ'",
+                      "Select n, [Ār] from T Order by [ґрупа]",
+                      "Select n from T where [ār] <> [ҐрупА] Order by [ĀR], [ґРУПа] desc"));
 
 // Read with its texts deferred, a table keeps the untested column's shared
 // strings pending, and its Resolve gives each the text read whole gives.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "platform/datasource/sql_engine.h"
-#include "platform/datasource/text_fold.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/text/case_fold.h"
 
 namespace {
 
@@ -67,8 +67,7 @@ class DeferringSource : public FixedSource {
     std::vector<std::string> texts;
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
       bool now = false;
-      for (const std::string& n : options.decodeNow)
-        now = now || zumt::datasource::EqualsNoCase(n, t.columns[c]);
+      for (const std::string& n : options.decodeNow) now = now || zumt::text::EqualsNoCase(n, t.columns[c]);
       if (now) continue;
       for (auto& row : t.rows) {
         if (row[c].type != CellType::Text) continue;

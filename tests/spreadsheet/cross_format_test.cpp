@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/workbook.h"
+#include "platform/text/case_fold.h"
 #include "tests/spreadsheet/biff_test_util.h"
 
 namespace zumt::spreadsheet {
@@ -26,7 +26,7 @@ struct Twin {
 std::string DumpAll(const Workbook& wb) {
   std::vector<std::string> names = wb.TableNames();
   std::sort(names.begin(), names.end(),
-            [](const std::string& a, const std::string& b) { return biff::FoldCase(a) < biff::FoldCase(b); });
+            [](const std::string& a, const std::string& b) { return text::FoldCase(a) < text::FoldCase(b); });
   ReadOptions deferred;
   deferred.deferText = true;
   std::string out;

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/workbook.h"
+#include "platform/text/case_fold.h"
 #include "tools/table_text.h"
 
 using zumt::spreadsheet::tabletext::Escape;
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     const auto workbook = zumt::spreadsheet::Workbook::Open(argv[1]);
     std::vector<std::string> names = workbook->TableNames();
     std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
-      return zumt::spreadsheet::biff::FoldCase(a) < zumt::spreadsheet::biff::FoldCase(b);
+      return zumt::text::FoldCase(a) < zumt::text::FoldCase(b);
     });
     for (const std::string& name : names) {
       out += zumt::spreadsheet::tabletext::Dump(workbook->ReadTable(name));

@@ -284,7 +284,7 @@ class DocumentListTest : public QObject {
     QCOMPARE(win.script.opened.size(), opened.isEmpty() ? 0u : 1u);
     if (!opened.isEmpty()) {
       QCOMPARE(QString::fromStdString(win.script.opened[0].first), PathOf(opened[0]));
-      QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+      QCOMPARE(win.script.opened[0].second, shell::ShowState::Normal);
     }
   }
 

@@ -219,7 +219,7 @@ class MainWindowTest : public QObject {
     win.click("btnFillForm");
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.script.opened[0].first, std::string("/d/one.xls"));
-    QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Normal);
     win.click("btnFillForm");  // cancelled: nothing opened
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.w->CheckListBox1().count(), 0);
@@ -428,7 +428,7 @@ class MainWindowTest : public QObject {
         (QCoreApplication::applicationDirPath() + "/Руководство пользователя.doc").toStdString();
     QCOMPARE(win.script.opened.size(), 1u);
     QCOMPARE(win.script.opened[0].first, manual);
-    QCOMPARE(win.script.opened[0].second, ShowState::Restore);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Restore);
     QVERIFY(win.script.messages.empty());
     // The build puts the manual beside the programs.
     QVERIFY(QFile::exists(QString(ZUMT_BINARY_DIR) + "/Руководство пользователя.doc"));
@@ -487,7 +487,7 @@ class MainWindowTest : public QObject {
     QCOMPARE(win.script.opened.size(), 1u);
     const QString rendering = runtime() + "/zumt-a/Errors.txt";
     QCOMPARE(QString::fromStdString(win.script.opened[0].first), rendering);
-    QCOMPARE(win.script.opened[0].second, ShowState::Normal);
+    QCOMPARE(win.script.opened[0].second, shell::ShowState::Normal);
     QFile shown(rendering);
     QVERIFY(shown.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = shown.readAll().split('\n');

@@ -34,7 +34,7 @@ struct Script {
   std::vector<Shown> questions, messages;
   std::vector<std::pair<QString, QString>> dialogStart;  // first preselected file, filter
   std::vector<const QFileDialog*> dialogs;
-  std::vector<std::pair<std::string, ShowState>> opened;
+  std::vector<std::pair<std::string, shell::ShowState>> opened;
   std::vector<bool> busyWhileOpening, busyWhileShowing;  // override cursor at those moments
   QStringList unexpected;                                // a box or dialog with no answer left
 
@@ -68,7 +68,7 @@ struct Script {
       choices.pop_front();
       return c;
     };
-    h.ShellOpen = [this](const std::string& path, ShowState state) {
+    h.ShellOpen = [this](const std::string& path, shell::ShowState state) {
       opened.emplace_back(path, state);
       busyWhileOpening.push_back(Busy());
     };

@@ -25,7 +25,7 @@ class FixtureRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("LC_ALL", "C", 1);
-    services_.ShellOpen = [this](const std::string& path, ShowState) { opened_.push_back(path); };
+    services_.ShellOpen = [this](const std::string& path, shell::ShowState) { opened_.push_back(path); };
     services_.ShowMessage = [this](const std::string& text) { opened_.push_back("message: " + text); };
   }
   std::string report() const { return dir_ / "Errors.txt"; }

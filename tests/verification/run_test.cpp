@@ -62,9 +62,9 @@ class RunTest : public ::testing::Test {
     query_ = query.get();
     core_ = std::make_unique<VerificationCore>(EditionA(), std::move(connection), std::move(query), report());
     services_.ShowMessage = [this](const std::string& text) { messages_.push_back(text); };
-    services_.ShellOpen = [this](const std::string& path, ShowState state) {
+    services_.ShellOpen = [this](const std::string& path, shell::ShowState state) {
       opened_.push_back(path);
-      EXPECT_EQ(state, ShowState::Normal);
+      EXPECT_EQ(state, shell::ShowState::Normal);
     };
   }
   std::string report() const { return dir_ / "Errors.txt"; }

@@ -38,7 +38,7 @@ TEST(ShellOpen, StartsTheOpenerDetachedWithoutWaiting) {
     SCOPED_TRACE(path);
     std::filesystem::remove(out);
     const auto start = std::chrono::steady_clock::now();
-    ShellOpen(path, ShowState::Normal);
+    shell::ShellOpen(path, shell::ShowState::Normal);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
     // No child of ours is left, running or as a zombie.
     EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
@@ -66,7 +66,7 @@ TEST(ShellOpen, AMissingOpenerIsIgnored) {
   const char* oldPath = std::getenv("PATH");
   const std::string saved = oldPath ? oldPath : "";
   setenv("PATH", "/nonexistent", 1);
-  ShellOpen("/tmp/Errors.txt", ShowState::Restore);
+  shell::ShellOpen("/tmp/Errors.txt", shell::ShowState::Restore);
   setenv("PATH", saved.c_str(), 1);
   EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
 }

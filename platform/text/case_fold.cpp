@@ -1,6 +1,7 @@
-#include "platform/datasource/text_fold.h"
+// Case folding of UTF-8 text, letter by letter over the two-byte sequences.
+#include "platform/text/case_fold.h"
 
-namespace zumt::datasource {
+namespace zumt::text {
 namespace {
 
 char32_t FoldCodePoint(char32_t c) {
@@ -63,4 +64,4 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
   return FoldCase(a) == FoldCase(b);
 }
 
-}  // namespace zumt::datasource
+}  // namespace zumt::text
