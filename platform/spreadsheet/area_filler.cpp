@@ -22,22 +22,6 @@ AreaFiller::AreaFiller(std::string_view table, const CellArea& area, const Table
   out_.header.resize(ncols_);
 }
 
-Cell& AreaFiller::At(std::uint32_t r, std::uint32_t c) {
-  Cell* cell;
-  if (r == a_.firstRow) {
-    cell = &out_.header[c - a_.firstCol];
-  } else {
-    const std::size_t i = r - a_.firstRow - 1;
-    if (i >= out_.rows.size()) Grow(i + 1);
-    cell = &out_.rows[i][c - a_.firstCol];
-  }
-  textBytes_ -= cell->text.size();
-  cell->text.clear();
-  cell->type = CellType::Empty;
-  cell->number = 0;
-  return *cell;
-}
-
 void AreaFiller::CountText(const Cell& cell) {
   textBytes_ += cell.text.size();
   if (textBytes_ > limits_.maxTextBytes) {

@@ -61,7 +61,24 @@ class AreaFiller {
   long LastUsed() const { return lastUsed_; }
 
   // The cell at (r, c), which must be inside the area, emptied for a new value.
-  Cell& At(std::uint32_t r, std::uint32_t c);
+  // Inline: called once per cell of the area.
+  Cell& At(std::uint32_t r, std::uint32_t c) {
+    Cell* cell;
+    if (r == a_.firstRow) {
+      cell = &out_.header[c - a_.firstCol];
+    } else {
+      const std::size_t i = r - a_.firstRow - 1;
+      if (i >= out_.rows.size()) Grow(i + 1);
+      cell = &out_.rows[i][c - a_.firstCol];
+    }
+    if (!cell->text.empty()) {  // a second record for the same cell
+      textBytes_ -= cell->text.size();
+      cell->text.clear();
+    }
+    cell->type = CellType::Empty;
+    cell->number = 0;
+    return *cell;
+  }
   // Counts a cell's text (once set) against the table's limit.
   void CountText(const Cell& cell);
   std::size_t TextBytes() const { return textBytes_; }

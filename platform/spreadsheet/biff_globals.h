@@ -18,8 +18,8 @@ struct Globals {
   bool date1904 = false;
   std::vector<SheetInfo> sheets;
   SharedStrings sst;
-  std::vector<bool> xfIsDate;     // per XF index: its number format is a date or time
-  std::vector<TableName> tables;  // in workbook order, one per spelling
+  std::vector<std::uint8_t> xfIsDate;  // per XF index: 1 when its number format is a date or time
+  std::vector<TableName> tables;       // in workbook order, one per spelling
 };
 
 // Version of the workbook stream from its first BOF: 8 or 5. Throws

@@ -16,29 +16,8 @@ double F64(const std::uint8_t* p) {
   return v;
 }
 
-double RkValue(std::uint32_t rk) {
-  double v;
-  if (rk & 2) {
-    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
-  } else {
-    std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
-    std::memcpy(&v, &bits, sizeof v);
-  }
-  return (rk & 1) ? v / 100.0 : v;
-}
-
-bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
-  if (pos >= stream.size()) return false;
-  if (stream.size() - pos < 4) throw SpreadsheetError("truncated record at offset " + std::to_string(pos));
-  const std::uint16_t type = Le16(&stream[pos]);
-  const std::size_t len = Le16(&stream[pos + 2]);
-  if (stream.size() - pos - 4 < len)
-    throw SpreadsheetError("truncated record at offset " + std::to_string(pos));
-  rec.type = type;
-  rec.offset = pos;
-  rec.data = stream.subspan(pos + 4, len);
-  pos += 4 + len;
-  return true;
+void ThrowTruncatedRecord(std::size_t pos) {
+  throw SpreadsheetError("truncated record at offset " + std::to_string(pos));
 }
 
 std::vector<Bytes> WithContinues(Bytes stream, std::size_t& pos, Bytes first) {
@@ -53,7 +32,7 @@ std::vector<Bytes> WithContinues(Bytes stream, std::size_t& pos, Bytes first) {
   return pieces;
 }
 
-bool PieceReader::Advance() {
+bool PieceReader::NextPiece() {
   while (offset_ >= pieces_[piece_].size()) {
     if (piece_ + 1 >= pieces_.size()) return false;
     ++piece_;
@@ -63,19 +42,6 @@ bool PieceReader::Advance() {
 }
 
 bool PieceReader::AtEnd() { return !Advance(); }
-
-bool PieceReader::Byte(std::uint8_t& v) {
-  if (!Advance()) return false;
-  v = pieces_[piece_][offset_++];
-  return true;
-}
-
-bool PieceReader::U16(std::uint16_t& v) {
-  std::uint8_t a, b;
-  if (!Byte(a) || !Byte(b)) return false;
-  v = static_cast<std::uint16_t>(a | (b << 8));
-  return true;
-}
 
 bool PieceReader::U32(std::uint32_t& v) {
   std::uint16_t a, b;
@@ -93,6 +59,23 @@ void PieceReader::Skip(std::size_t n) {
 }
 
 void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
+  // Passing over a string that lies whole in this piece (indexing the shared
+  // strings does it for each of them): its size follows from its header.
+  if (!out && offset_ < pieces_[piece_].size()) {
+    const std::uint8_t* p = pieces_[piece_].data() + offset_;
+    const std::size_t avail = pieces_[piece_].size() - offset_;
+    const std::uint8_t f = p[0];
+    const std::size_t head = 1 + ((f & 0x08) ? 2 : 0) + ((f & 0x04) ? 4 : 0);
+    if (head <= avail) {
+      const std::size_t nruns = (f & 0x08) ? Le16(p + 1) : 0;
+      const std::size_t next = (f & 0x04) ? Le32(p + 1 + ((f & 0x08) ? 2 : 0)) : 0;
+      const std::size_t total = head + ((f & 0x01) ? 2 * cch : cch) + 4 * nruns + next;
+      if (total <= avail) {
+        offset_ += total;
+        return;
+      }
+    }
+  }
   std::uint8_t flags;
   if (!Byte(flags)) return;
   std::uint16_t runs = 0;
@@ -157,15 +140,12 @@ void Append8Bit(std::string& out, const std::uint8_t* p, std::size_t n, int code
 }
 
 void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t nchars) {
-  // Sized once: 1 to 3 bytes per unit (a surrogate pair gives 4 for 2 units,
-  // a lone surrogate 3); the few bytes too many are cut off at the end.
-  std::size_t bound = pending_ ? 3 : 0;
-  for (std::size_t i = 0; i < nchars; ++i) {
-    const unsigned u = Le16(p + 2 * i);
-    bound += u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
-  }
+  // Sized once for the worst case, 3 bytes per unit (a surrogate pair gives
+  // 4 for 2 units) and 3 more for a high surrogate left from the last chunk;
+  // the bytes not used are cut off at the end. One pass: texts are mostly
+  // ASCII and Cyrillic, which take the first two branches.
   std::size_t at = out.size();
-  out.resize(at + bound);
+  out.resize(at + 3 * nchars + (pending_ ? 3 : 0));
   char* o = out.data();
   const auto put = [&](char32_t cp) {
     if (cp < 0x80) {
@@ -186,6 +166,17 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
   };
   for (std::size_t i = 0; i < nchars; ++i) {
     const char32_t u = Le16(p + 2 * i);
+    if (!pending_) {
+      if (u < 0x80) {
+        o[at++] = static_cast<char>(u);
+        continue;
+      }
+      if (u < 0x800) {
+        o[at++] = static_cast<char>(0xC0 | (u >> 6));
+        o[at++] = static_cast<char>(0x80 | (u & 0x3F));
+        continue;
+      }
+    }
     if (pending_) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
         put(0x10000 + ((pending_ - 0xD800) << 10) + (u - 0xDC00));

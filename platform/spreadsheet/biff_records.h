@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <vector>
@@ -26,7 +27,19 @@ constexpr std::uint16_t kFormula = 0x0006, kEof = 0x000A, kExternSheet = 0x0017,
 }
 
 double F64(const std::uint8_t* p);
-double RkValue(std::uint32_t rk);
+
+// The value of an RK number: a 30-bit integer or the high 30 bits of a
+// double, divided by 100 when bit 0 is set.
+inline double RkValue(std::uint32_t rk) {
+  double v;
+  if (rk & 2) {
+    v = static_cast<double>(static_cast<std::int32_t>(rk) >> 2);
+  } else {
+    const std::uint64_t bits = static_cast<std::uint64_t>(rk & 0xFFFFFFFCu) << 32;
+    std::memcpy(&v, &bits, sizeof v);
+  }
+  return (rk & 1) ? v / 100.0 : v;
+}
 
 struct Record {
   std::uint16_t type = 0;
@@ -37,7 +50,21 @@ struct Record {
 // Reads the record at `pos` and moves `pos` past it. Returns false when
 // `pos` is at the end of the stream; throws "truncated record at offset N"
 // when the header or the body runs past the end.
-bool NextRecord(Bytes stream, std::size_t& pos, Record& rec);
+// Inline: a sheet's walk calls it once per cell.
+[[noreturn]] void ThrowTruncatedRecord(std::size_t pos);
+inline bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
+  const std::size_t size = stream.size();
+  if (pos >= size) return false;
+  if (size - pos < 4) ThrowTruncatedRecord(pos);
+  const std::uint8_t* h = stream.data() + pos;
+  const std::size_t len = Le16(h + 2);
+  if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
+  rec.type = Le16(h);
+  rec.offset = pos;
+  rec.data = Bytes(h + 4, len);
+  pos += 4 + len;
+  return true;
+}
 
 // The data of a record and of the CONTINUE records after it, as pieces of
 // the stream (empty CONTINUE records included). Advances `pos` past the
@@ -52,8 +79,22 @@ class PieceReader {
   PieceReader(std::span<const Bytes> pieces, std::size_t piece, std::size_t offset)
       : pieces_(pieces), piece_(piece), offset_(offset) {}
 
-  bool Byte(std::uint8_t& v);
-  bool U16(std::uint16_t& v);
+  bool Byte(std::uint8_t& v) {
+    if (!Advance()) return false;
+    v = pieces_[piece_][offset_++];
+    return true;
+  }
+  bool U16(std::uint16_t& v) {
+    if (offset_ + 2 <= pieces_[piece_].size()) {  // both bytes in this piece
+      v = Le16(pieces_[piece_].data() + offset_);
+      offset_ += 2;
+      return true;
+    }
+    std::uint8_t a, b;
+    if (!Byte(a) || !Byte(b)) return false;
+    v = static_cast<std::uint16_t>(a | (b << 8));
+    return true;
+  }
   bool U32(std::uint32_t& v);
   void Skip(std::size_t n);
   bool AtEnd();
@@ -69,7 +110,9 @@ class PieceReader {
   void UnicodeBody(std::size_t cch, std::string* out);
 
  private:
-  bool Advance();  // to the next non-empty piece, when the current one is used up
+  // To the next non-empty piece, when the current one is used up.
+  bool Advance() { return offset_ < pieces_[piece_].size() || NextPiece(); }
+  bool NextPiece();
 
   std::span<const Bytes> pieces_;
   std::size_t piece_;

@@ -230,6 +230,11 @@ long WriteCalls() {
 }
 
 TEST_F(ReportTest, AnEntryReachesTheFileInOneWrite) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime writes to a pipe of its own while checking
+  // memory, and the kernel's count of the process's writes includes those.
+  GTEST_SKIP() << "runs in the build without sanitizers";
+#endif
   std::vector<fake::Value> many;
   for (int i = 0; i < 500; ++i) many.push_back("Проверка " + std::to_string(i));
   const std::pair<Result, const char*> cases[] = {
