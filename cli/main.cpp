@@ -22,6 +22,7 @@
 #include "editions/edition_profile.h"
 #include "verification/report_place.h"
 #include "verification/verification_core.h"
+#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "ui/bit_btn.h"
 #include "verification/report_rendering.h"
+#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 // Resources live in the static library: register them once (outside any

@@ -1,6 +1,13 @@
-// VerificationCore's constructors: the connection, the query and the report path.
+// VerificationCore: its constructors, form identification (ConnectToForm, Form_ID_Check, RunQuery) and the
+// report entry (Verification).
 #include "verification/verification_core.h"
 
+#include <string_view>
+
+#include "platform/filesystem/short_path.h"
+#include "platform/regional/regional.h"
+#include "verification/connection_string.h"
+#include "verification/report_file.h"
 #include "verification/workbook_data_source.h"
 
 namespace zumt {
@@ -23,6 +30,121 @@ VerificationCore::~VerificationCore() {
   // The query reads through the connection: drop it first.
   query_.reset();
   connection_.reset();
+}
+
+bool VerificationCore::ConnectToForm(const std::string& path) {
+  try {
+    // The file name is everything after the last separator; the directory
+    // keeps its separator only when it is the root ("/form.xls" -> "/").
+    const std::size_t slash = path.rfind('/');
+    FormFileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    std::string directory;
+    if (slash != std::string::npos) directory = slash == 0 ? std::string("/") : path.substr(0, slash);
+    FormDir = filesystem::ShortDirectoryForm(directory);
+    // Linux names may hold ";", "=", "{" and "}": such a path is braced so
+    // that it reaches the workbook whole; an ordinary one is written as is.
+    FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) +
+                           ";DBQ=" + ConnectionAttributeValue(FormDir + "/" + FormFileName) +
+                           ";DefaultDir=" + ConnectionAttributeValue(FormDir) + ";";
+    if (connection_->IsOpen()) connection_->Close();
+    connection_->SetConnectionString(FormConnectionString);
+    connection_->Open();
+    return connection_->IsOpen();
+  } catch (...) {
+    FormConnectionString.clear();
+    FormFileName.clear();
+    FormDir.clear();
+    return false;
+  }
+}
+
+bool VerificationCore::Form_ID_Check(const std::string& code) const {
+  const std::string probe = "#" + code + "#";
+  return edition_.AcceptedFormCodes.find(probe) != std::string_view::npos;
+}
+
+void VerificationCore::RunQuery(const std::string& sql) {
+  if (query_->IsOpen()) query_->Close();
+  query_->ClearSql();
+  query_->AddSqlLine(sql);
+  query_->Open();
+}
+
+namespace {
+
+constexpr const char* kAsterisks = "******************************************************************";
+constexpr const char* kUnknownDocument = "***      Ошибка №1: Неизвестный документ!!!      ***";
+constexpr const char* kNoErrors = "Ошибки в документе не найдены.";
+
+}  // namespace
+
+void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome,
+                                    bool withKeys) {
+  if (outcome) *outcome = {};
+  zumt::ReportFile report(reportPath_,
+                          FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
+
+  report.AddLine("Файл: " + CurrentFile);
+  const std::string date = regional::CurrentDate();  // the date is read first, then the time
+  const std::string time = regional::CurrentTime();
+  report.AddLine("Дата: " + date + "   " + time);
+
+  const bool recognised = IsRecognisedFormCode(FormCode);
+  if (outcome) outcome->recognised = recognised;
+  if (recognised) {
+    Query& q = *query_;
+    RunQuery(queries::kCaptions);
+    if (!q.IsEmpty()) {
+      try {
+        q.SetFiltered(false);
+        q.SetFilter(queries::kTitleFilter);
+        q.SetFiltered(true);
+        report.AddLine(q.FieldText("CaptionInForm"));
+        q.SetFiltered(false);
+        q.SetFilter(queries::kNameFilter);
+        q.SetFiltered(true);
+        report.AddLine(q.FieldText("CaptionInForm"));
+        q.SetFiltered(false);
+        q.SetFilter("");
+      } catch (...) {
+        // The next query must see all of its rows.
+        try {
+          q.SetFiltered(false);
+          q.SetFilter("");
+        } catch (...) {
+        }
+        throw;
+      }
+    }
+
+    RunQuery(queries::kFailedChecks);
+    if (q.IsEmpty()) {
+      report.AddLine(kNoErrors);
+    } else {
+      while (!q.Eof()) {
+        std::string name = q.FieldText("Name");
+        report.AddLine(name);
+        if (outcome && withKeys) {
+          outcome->failedChecks.push_back({q.FieldValue("ID_Form"), q.FieldValue("ID_Section"),
+                                           q.FieldValue("ID_Rule"), q.FieldValue("ID_Check"),
+                                           std::move(name)});
+        } else if (outcome) {
+          outcome->failedChecks.push_back({{}, {}, {}, {}, std::move(name)});
+        }
+        q.Next();
+      }
+    }
+    q.Close();
+    q.ClearSql();
+  } else {
+    report.AddLine(kAsterisks);
+    report.AddLine(kUnknownDocument);
+    report.AddLine(kAsterisks);
+  }
+
+  report.AddLine("Проверка завершена: " + regional::CurrentTime() + ".");
+  for (int i = 0; i < 3; ++i) report.AddLine("");
+  report.Close();  // the whole entry in one write
 }
 
 }  // namespace zumt

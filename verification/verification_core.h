@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "editions/edition_profile.h"
@@ -22,6 +23,12 @@ struct EntryOutcome {
   bool recognised = false;
   std::vector<FailedCheck> failedChecks;  // in report order; the keys only when asked for
 };
+
+// Whether a form code as handed to Verification names a recognised form.
+// Every accepted code is seven characters beginning with "0", so it sorts
+// after "0"; the empty code (unreadable document) and "0" (a code outside
+// the edition's list) do not. Bytes compare as unsigned.
+inline bool IsRecognisedFormCode(std::string_view code) { return code > std::string_view("0"); }
 
 // The non-visual part of the main window: the one connection and the one
 // query of the program, the fields of the last connection attempt, and the

@@ -1,4 +1,5 @@
-// RunVerification and what it needs of its surroundings; ReportPath and ErrorBoxText for the front ends.
+// RunVerification and what it needs of its surroundings: the document list, the services, the outcome per
+// document.
 #pragma once
 
 #include <cstddef>
@@ -55,9 +56,5 @@ inline constexpr const char* kChooseDocumentMessage = "Выберите доку
 // The verification run over the marked entries of `list`. Errors raised
 // while an entry is written leave this function (the caller shows them).
 RunSummary RunVerification(VerificationCore& core, const DocumentList& list, const RunServices& services);
-
-// An error's text as the error box shows it: "." is appended when the last
-// byte of the message is greater than ".".
-std::string ErrorBoxText(const std::string& message);
 
 }  // namespace zumt

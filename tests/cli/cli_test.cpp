@@ -11,6 +11,7 @@
 
 #include "verification/expected_report.h"
 #include "verification/fixture_entries.h"
+#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 extern char** environ;

@@ -2,9 +2,15 @@
 // table. Only SqlError (or the source's SpreadsheetError) may come out. Each
 // query runs twice, over the table read whole and over the table read with
 // the texts the query does not test left pending: the results must agree,
-// and none may hold a pending cell.
+// and none may hold a pending cell. Which columns the deferring source
+// decodes at once is decided with the C library's own lower-casing, not with
+// the engine's fold, so that a name the engine matches but a reader would not
+// shows up as a difference.
+#include <clocale>
 #include <cstddef>
 #include <cstdint>
+#include <cwchar>
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -12,7 +18,6 @@
 
 #include "platform/datasource/sql_engine.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
-#include "platform/text/case_fold.h"
 
 namespace {
 
@@ -22,17 +27,31 @@ using zumt::spreadsheet::CellType;
 zumt::spreadsheet::Table WholeTable() {
   zumt::spreadsheet::Table t;
   t.name = "T_Check";
-  t.columns = {"ID_Form", "ID_Section", "Name", "Result", "Val"};
+  t.columns = {"ID_Form", "ID_Section", "Name", "Result", "Val", "Ār", "Ґрупа"};
   t.rows = {
-      {Cell::MakeNumber(2), Cell::MakeText("a"), Cell::MakeText("Проверка"), Cell::MakeNumber(1), {}},
-      {Cell::MakeNumber(10), {}, Cell::MakeText(""), Cell{CellType::Error, 7, {}}, Cell::MakeText("0606024")},
+      {Cell::MakeNumber(2),
+       Cell::MakeText("a"),
+       Cell::MakeText("Проверка"),
+       Cell::MakeNumber(1),
+       {},
+       Cell::MakeText("y"),
+       Cell::MakeText("Ёж")},
+      {Cell::MakeNumber(10),
+       {},
+       Cell::MakeText(""),
+       Cell{CellType::Error, 7, {}},
+       Cell::MakeText("0606024"),
+       Cell::MakeText("x"),
+       {}},
       {Cell::MakeText("x"),
        Cell{CellType::Boolean, 1, {}},
        {},
        Cell{CellType::Date, 39877.5, {}},
-       Cell::MakeNumber(-1e300)},
+       Cell::MakeNumber(-1e300),
+       {},
+       Cell::MakeText("ёж")},
       {Cell::MakeText("B"), Cell::MakeText("b"), Cell::MakeText("проверка"), Cell::MakeNumber(1),
-       Cell::MakeText("a")},
+       Cell::MakeText("a"), Cell::MakeText("y"), Cell::MakeNumber(3)},
   };
   return t;
 }
@@ -48,6 +67,32 @@ class Texts : public zumt::spreadsheet::PendingTexts {
  private:
   std::vector<std::string> texts_;
 };
+
+// Two names equal but for case, by the C library's towlower in a UTF-8
+// locale; a byte sequence that is not UTF-8 must match byte for byte.
+bool SameNameByLibc(std::string_view a, std::string_view b) {
+  static const locale_t utf8 = newlocale(LC_ALL_MASK, "C.UTF-8", nullptr);
+  auto lower = [](std::string_view s, std::wstring& out) {
+    std::mbstate_t state{};
+    const locale_t old = uselocale(utf8);
+    bool ok = true;
+    while (!s.empty()) {
+      wchar_t w = 0;
+      const std::size_t n = std::mbrtowc(&w, s.data(), s.size(), &state);
+      if (n == 0 || n > s.size()) {
+        ok = false;
+        break;
+      }
+      out.push_back(static_cast<wchar_t>(towlower_l(static_cast<wint_t>(w), utf8)));
+      s.remove_prefix(n);
+    }
+    uselocale(old);
+    return ok;
+  };
+  std::wstring la, lb;
+  if (!lower(a, la) || !lower(b, lb)) return a == b;
+  return la == lb;
+}
 
 class FixedSource : public zumt::datasource::TableSource {
  public:
@@ -67,7 +112,7 @@ class DeferringSource : public FixedSource {
     std::vector<std::string> texts;
     for (std::size_t c = 0; c < t.columns.size(); ++c) {
       bool now = false;
-      for (const std::string& n : options.decodeNow) now = now || zumt::text::EqualsNoCase(n, t.columns[c]);
+      for (const std::string& n : options.decodeNow) now = now || SameNameByLibc(n, t.columns[c]);
       if (now) continue;
       for (auto& row : t.rows) {
         if (row[c].type != CellType::Text) continue;

@@ -10,6 +10,7 @@
 
 #include "tests/ui/ui_test_support.h"
 #include "verification/expected_report.h"
+#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 namespace zumt::test {

@@ -4,6 +4,7 @@
 
 #include "verification/expected_report.h"
 #include "verification/fake_data.h"
+#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 namespace zumt {

@@ -1,7 +1,7 @@
 // ErrorBoxText: an error's message as the error box shows it.
-#include <string>
+#include "verification/error_box_text.h"
 
-#include "verification/verification_run.h"
+#include <string>
 
 namespace zumt {
 

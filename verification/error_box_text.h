@@ -1,0 +1,12 @@
+// ErrorBoxText: an error's message as the front ends' error box shows it.
+#pragma once
+
+#include <string>
+
+namespace zumt {
+
+// An error's text as the error box shows it: "." is appended when the last
+// byte of the message is greater than ".".
+std::string ErrorBoxText(const std::string& message);
+
+}  // namespace zumt
