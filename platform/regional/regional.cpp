@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/regional/regional_formats.h"
+#include "platform/text/civil_date.h"
 
 namespace zumt::regional {
 namespace {
@@ -35,16 +36,6 @@ std::string TwoDigits(int value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d", value);
   return buffer;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
 }
 
 // Text from the locale database in the locale's own code set, as UTF-8
@@ -170,9 +161,9 @@ std::string TimeFormats::FormatDate(int year, int month, int day) const {
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
   tm.tm_mday = day;
-  const long days = DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const long days = text::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  tm.tm_yday = static_cast<int>(days - DaysFromCivil(year, 1, 1));
+  tm.tm_yday = static_cast<int>(days - text::DaysFromCivil(year, 1, 1));
   char buffer[256];
   const std::size_t n = strftime_l(buffer, sizeof buffer, dateFormat_.c_str(), &tm, locale_);
   if (n == 0) return RussianDate(year, month, day);

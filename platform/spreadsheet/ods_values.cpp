@@ -6,17 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/spreadsheet/xml_stream.h"
+#include "platform/text/civil_date.h"
+
 namespace zumt::spreadsheet::ods {
 
 namespace {
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
 
 // Exactly `n` digits at s[i...]; advances i.
 bool Digits(std::string_view s, std::size_t& i, int n, int& out) {
@@ -28,23 +23,12 @@ bool Digits(std::string_view s, std::size_t& i, int n, int& out) {
   return true;
 }
 
-// Days from 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
-std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy =
-      (153 * static_cast<unsigned>(m + (m > 2 ? -3 : 9)) + 2) / 5 + static_cast<unsigned>(d) - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
-}
-
 bool LeapYear(std::int64_t y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 
 }  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
-  text = Trim(text);
+  text = TrimXmlSpace(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
   double v = 0;
@@ -54,7 +38,7 @@ std::optional<double> ParseNumber(std::string_view text) {
 }
 
 std::optional<double> ParseDate(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimXmlSpace(text);
   std::size_t i = 0;
   bool negative = false;
   if (i < s.size() && s[i] == '-') {
@@ -109,14 +93,14 @@ std::optional<double> ParseDate(std::string_view text) {
     if (!Digits(s, i, 2, zh) || i >= s.size() || s[i++] != ':' || !Digits(s, i, 2, zm)) return std::nullopt;
   }
   if (i != s.size()) return std::nullopt;
-  const std::int64_t days = DaysFromCivil(year, month, day) - DaysFromCivil(1899, 12, 30);
+  const std::int64_t days = text::DaysFromCivil(year, month, day) - text::DaysFromCivil(1899, 12, 30);
   // Summed as LibreOffice sums them, so that a date-time reads to the last
   // bit as in the legacy workbook that LibreOffice saves from the same cell.
   return static_cast<double>(days) + h / 24.0 + m / 1440.0 + seconds / 86400.0;
 }
 
 std::optional<double> ParseDuration(std::string_view text) {
-  const std::string_view s = Trim(text);
+  const std::string_view s = TrimXmlSpace(text);
   std::size_t i = 0;
   const bool negative = i < s.size() && s[i] == '-';
   if (negative) ++i;
@@ -157,7 +141,7 @@ std::optional<double> ParseDuration(std::string_view text) {
 }
 
 std::optional<bool> ParseBoolean(std::string_view text) {
-  text = Trim(text);
+  text = TrimXmlSpace(text);
   if (text == "true" || text == "1") return true;
   if (text == "false" || text == "0") return false;
   return std::nullopt;
@@ -169,7 +153,7 @@ std::optional<int> ErrorCode(std::string_view text) {
     int code;
   } kErrors[] = {{"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
                  {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
-  text = Trim(text);
+  text = TrimXmlSpace(text);
   for (const auto& e : kErrors) {
     if (e.text == text) return e.code;
   }

@@ -9,21 +9,14 @@
 #include "platform/spreadsheet/ooxml_rich_text.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/spreadsheet/xml_stream.h"
+#include "platform/text/civil_date.h"
 
 namespace zumt::spreadsheet::ooxml {
 
 namespace {
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t' || s.front() == '\n' || s.front() == '\r'))
-    s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
-}
-
 bool ParseDouble(std::string_view s, double& v) {
-  s = Trim(s);
+  s = TrimXmlSpace(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
@@ -31,7 +24,7 @@ bool ParseDouble(std::string_view s, double& v) {
 
 template <typename T>
 bool ParseUnsigned(std::string_view s, T& v) {
-  s = Trim(s);
+  s = TrimXmlSpace(s);
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
@@ -43,27 +36,17 @@ double ErrorCode(std::string_view text) {
     int code;
   } kErrors[] = {{"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
                  {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A},    {"#GETTING_DATA", 0x2B}};
-  text = Trim(text);
+  text = TrimXmlSpace(text);
   for (const auto& e : kErrors) {
     if (e.text == text) return e.code;
   }
   return 0x2A;  // an error value of a later version: read as #N/A
 }
 
-// Days from 1970-01-01 to a civil date (proleptic Gregorian).
-long DaysFromCivil(long y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const long era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = static_cast<unsigned>(y - era * 400);
-  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + static_cast<long>(doe) - 719468;
-}
-
 // An ISO 8601 date, date-time or time ("2009-03-15", "2009-03-15T10:30:00.5Z",
 // "10:30:00") as a serial day number of the 1900 date system.
 bool ParseIsoDate(std::string_view s, double& serial) {
-  s = Trim(s);
+  s = TrimXmlSpace(s);
   auto num = [&](std::size_t pos, std::size_t len, int& out) {
     if (pos + len > s.size()) return false;
     out = 0;
@@ -78,7 +61,7 @@ bool ParseIsoDate(std::string_view s, double& serial) {
   if (s.size() >= 10 && s[4] == '-' && s[7] == '-') {
     int y, m, d;
     if (!num(0, 4, y) || !num(5, 2, m) || !num(8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31) return false;
-    days = static_cast<double>(DaysFromCivil(y, m, d) - DaysFromCivil(1899, 12, 30));
+    days = static_cast<double>(text::DaysFromCivil(y, m, d) - text::DaysFromCivil(1899, 12, 30));
     // The 1900 system counts a 29 February 1900 that never was.
     if (days < 61) days -= 1;
     pos = 10;
@@ -259,7 +242,7 @@ class SheetCells final : public XmlHandler {
         area_.CountText(cell);
         break;
       case Type::Boolean: {
-        const std::string_view v = Trim(value_);
+        const std::string_view v = TrimXmlSpace(value_);
         cell.type = CellType::Boolean;
         cell.number = v == "1" || v == "true" ? 1 : 0;
         break;
@@ -279,7 +262,7 @@ class SheetCells final : public XmlHandler {
     std::uint32_t index = 0;
     const SharedStrings* sst = sheet_.sharedStrings;
     if (!ParseUnsigned(value_, index) || !sst || index >= sst->size()) {
-      throw SpreadsheetError("shared string index " + std::string(Trim(value_)).substr(0, 20) +
+      throw SpreadsheetError("shared string index " + std::string(TrimXmlSpace(value_)).substr(0, 20) +
                              " out of range in sheet '" + sheet_.sheetName + "'");
     }
     if (area_.Defers(row_)) {

@@ -8,6 +8,15 @@
 
 namespace zumt::spreadsheet {
 
+// A value without the XML white space (blank, tab, CR, LF) around it, as
+// attribute values and element texts of numbers and dates are compared.
+inline std::string_view TrimXmlSpace(std::string_view s) {
+  const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
 class ZipArchive;
 
 // An element's or attribute's name with its namespace resolved: `ns` is the
