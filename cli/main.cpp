@@ -20,9 +20,9 @@
 #include "cli/json_report.h"
 #include "cli/progress.h"
 #include "editions/edition_profile.h"
+#include "verification/error_box_text.h"
 #include "verification/report_place.h"
 #include "verification/verification_core.h"
-#include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
 namespace {
@@ -49,18 +49,6 @@ constexpr const char* kUsage =
     "Код завершения: 0 - ошибок нет, 1 - есть ошибки в документах, неизвестные\n"
     "документы или папки, которые не удалось прочитать, 2 - ошибка запуска или\n"
     "проверки.\n";
-
-// Every workbook of the command line, each one checked.
-class ArgumentList : public zumt::DocumentList {
- public:
-  explicit ArgumentList(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-  std::size_t Count() const override { return paths_.size(); }
-  std::string Path(std::size_t index) const override { return paths_[index]; }
-  bool Checked(std::size_t) const override { return true; }
-
- private:
-  std::vector<std::string> paths_;
-};
 
 // The help, closed by the default report paths of this program as it runs.
 void PrintHelp() {
@@ -224,7 +212,7 @@ int main(int argc, char** argv) {
   try {
     if (defaultReport) report = zumt::ReportPath(edition->ProgramName);
     zumt::VerificationCore core(*edition, report);
-    const ArgumentList list(std::move(workbooks));
+    const zumt::CheckedPaths list(std::move(workbooks));
     bool stopped = false;
     std::size_t checked = 0;
     zumt::RunServices services;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/text/codepage.h"
+#include "verification/report_place.h"
 
 namespace zumt {
 namespace {
@@ -26,14 +27,6 @@ std::string AbsoluteFrom(const char* variable) {
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Creates `path` and its missing parents, each private to the user.
-bool MakeFolders(const std::string& path) {
-  if (IsDirectory(path)) return true;
-  const std::size_t slash = path.rfind('/');
-  if (slash != std::string::npos && slash > 0 && !MakeFolders(path.substr(0, slash))) return false;
-  return ::mkdir(path.c_str(), 0700) == 0 || (errno == EEXIST && IsDirectory(path));
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -80,7 +73,7 @@ bool Render(int in, int out) {
 }  // namespace
 
 std::string ReportRenderingPath(const EditionProfile& edition) {
-  const std::string folder = &edition == &EditionB() ? "zumt-b" : "zumt-a";
+  const std::string folder(edition.ProgramName);
   std::string base = AbsoluteFrom("XDG_RUNTIME_DIR");
   if (base.empty() || !IsDirectory(base)) {
     base = AbsoluteFrom("XDG_CACHE_HOME");
@@ -95,7 +88,8 @@ std::string ReportRenderingPath(const EditionProfile& edition) {
 
 bool WriteReportRendering(const std::string& reportPath, const std::string& renderingPath) {
   const std::size_t slash = renderingPath.rfind('/');
-  if (slash == std::string::npos || slash == 0 || !MakeFolders(renderingPath.substr(0, slash))) return false;
+  if (slash == std::string::npos || slash == 0) return false;
+  MakePrivateFolders(renderingPath.substr(0, slash));  // a folder it cannot make fails the mkostemp below
   const int in = ::open(reportPath.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) return false;
   // A fresh file beside the target, renamed over it when complete, so that

@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/shell/shell_open.h"
 #include "verification/verification_core.h"
@@ -19,6 +21,19 @@ class DocumentList {
   virtual std::size_t Count() const = 0;
   virtual std::string Path(std::size_t index) const = 0;  // UTF-8, as the list holds it
   virtual bool Checked(std::size_t index) const = 0;
+};
+
+// A document list of the given paths, every one marked: the command line's
+// workbooks, or a test's.
+class CheckedPaths : public DocumentList {
+ public:
+  explicit CheckedPaths(std::vector<std::string> paths) : paths_(std::move(paths)) {}
+  std::size_t Count() const override { return paths_.size(); }
+  std::string Path(std::size_t index) const override { return paths_.at(index); }
+  bool Checked(std::size_t) const override { return true; }
+
+ private:
+  std::vector<std::string> paths_;
 };
 
 // One checked document as the run saw it, for a caller that shows the run's

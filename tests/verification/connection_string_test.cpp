@@ -65,17 +65,6 @@ TEST(ConnectionString, ReaderRules) {
   for (const auto& c : cases) EXPECT_EQ(ConnectionAttribute(c.text, c.key), c.value) << c.text;
 }
 
-class Paths : public DocumentList {
- public:
-  explicit Paths(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-  std::size_t Count() const override { return paths_.size(); }
-  std::string Path(std::size_t i) const override { return paths_.at(i); }
-  bool Checked(std::size_t) const override { return true; }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 // A valid form in a folder of each awkward name is verified normally, and an
 // ordinary folder's connection string stays as it always was.
 TEST(ConnectionString, FormsInFoldersWithAwkwardNamesAreVerified) {
@@ -98,7 +87,7 @@ TEST(ConnectionString, FormsInFoldersWithAwkwardNamesAreVerified) {
                                            "/form 12.xls;DefaultDir=" + dir.path().string() + ";");
   core.FormConnection().Close();
 
-  RunVerification(core, Paths(list), RunServices{});
+  RunVerification(core, CheckedPaths(list), RunServices{});
   std::string expected;
   for (const std::string& path : list) expected += RecognisedEntry(path, CleanFormBody());
   EXPECT_EQ(ReadReport(dir / "Errors.txt"), expected);

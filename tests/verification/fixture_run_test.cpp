@@ -10,17 +10,6 @@ namespace {
 
 using namespace expect;
 
-class Paths : public DocumentList {
- public:
-  explicit Paths(std::vector<std::string> paths) : paths_(std::move(paths)) {}
-  std::size_t Count() const override { return paths_.size(); }
-  std::string Path(std::size_t i) const override { return paths_.at(i); }
-  bool Checked(std::size_t) const override { return true; }
-
- private:
-  std::vector<std::string> paths_;
-};
-
 class FixtureRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -38,14 +27,14 @@ TEST_F(FixtureRunTest, EditionsAcceptTheirOwnCodes) {
   const std::vector<std::string> list = {FixturePath("form_b_only.xls"), FixturePath("form_failed.xls")};
   {
     VerificationCore core(EditionB(), report());
-    const RunSummary summary = RunVerification(core, Paths(list), services_);
+    const RunSummary summary = RunVerification(core, CheckedPaths(list), services_);
     EXPECT_EQ(ReadReport(report()),
               RecognisedEntry(list[0], EditionBFormBody()) + RecognisedEntry(list[1], StandardFormBody()));
     EXPECT_EQ(summary.withFailedChecks, 2);
     EXPECT_FALSE(core.FormConnection().IsOpen());
   }
   VerificationCore core(EditionA(), report());
-  const RunSummary summary = RunVerification(core, Paths(list), services_);
+  const RunSummary summary = RunVerification(core, CheckedPaths(list), services_);
   EXPECT_EQ(ReadReport(report()), UnknownEntry(list[0]) + RecognisedEntry(list[1], StandardFormBody()));
   EXPECT_EQ(summary.unknown, 1);
   EXPECT_EQ(opened_, (std::vector<std::string>{report(), report()}));
@@ -57,7 +46,7 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
   VerificationCore core(EditionA(), report());
   std::string message;
   try {
-    RunVerification(core, Paths(list), services_);
+    RunVerification(core, CheckedPaths(list), services_);
   } catch (const std::exception& e) {
     message = e.what();
   }
@@ -68,7 +57,7 @@ TEST_F(FixtureRunTest, AWorkbookWithoutTCheckEndsTheRun) {
   EXPECT_EQ(bytes.find("form_failed"), std::string::npos);
   EXPECT_TRUE(opened_.empty());
   // The report is released: a new run writes it again.
-  RunVerification(core, Paths({list[0]}), services_);
+  RunVerification(core, CheckedPaths({list[0]}), services_);
   EXPECT_EQ(ReadReport(report()), first);
 }
 
@@ -101,7 +90,7 @@ TEST_F(FixtureRunTest, NewerFormatsReportAsTheirLegacyTwins) {
       VerificationCore core(edition, report());
       std::string message;
       try {
-        RunVerification(core, Paths({path}), services_);
+        RunVerification(core, CheckedPaths({path}), services_);
       } catch (const std::exception& e) {
         message = e.what();
       }
