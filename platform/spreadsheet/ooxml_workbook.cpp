@@ -13,6 +13,7 @@
 #include "platform/spreadsheet/ooxml_names.h"
 #include "platform/spreadsheet/ooxml_sheet.h"
 #include "platform/spreadsheet/ooxml_styles.h"
+#include "platform/spreadsheet/table_lookup.h"
 #include "platform/spreadsheet/xml_stream.h"
 #include "platform/text/case_fold.h"
 
@@ -242,20 +243,11 @@ class OoxmlWorkbook final : public Workbook {
     limits_.maxTextBytes = (std::size_t{32} << 20) + 8 * zip_.ArchiveSize();
   }
 
-  std::vector<std::string> TableNames() const override {
-    std::vector<std::string> names;
-    names.reserve(tables_.size());
-    for (const OoxmlTable& t : tables_) names.push_back(t.name);
-    return names;
-  }
+  std::vector<std::string> TableNames() const override { return NamesOf(tables_); }
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = text::FoldCase(name);
-    for (const OoxmlTable& t : tables_) {
-      if (text::FoldCase(t.name) == key) return Read(t, options);
-    }
-    throw SpreadsheetError("no table named " + std::string(name));
+    return Read(FindTable(tables_, name), options);
   }
 
   WorkbookFormat Format() const override { return WorkbookFormat::OfficeOpenXml; }

@@ -16,6 +16,7 @@
 
 #include "platform/spreadsheet/ods_area_reader.h"
 #include "platform/spreadsheet/ods_table_index.h"
+#include "platform/spreadsheet/table_lookup.h"
 #include "platform/spreadsheet/xml_stream.h"
 #include "platform/text/case_fold.h"
 
@@ -80,26 +81,17 @@ class OdsWorkbook final : public Workbook {
     tables_ = index.Tables();
   }
 
-  std::vector<std::string> TableNames() const override {
-    std::vector<std::string> names;
-    names.reserve(tables_.size());
-    for (const ods::TableName& t : tables_) names.push_back(t.name);
-    return names;
-  }
+  std::vector<std::string> TableNames() const override { return NamesOf(tables_); }
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = text::FoldCase(name);
-    for (const ods::TableName& t : tables_) {
-      if (text::FoldCase(t.name) != key) continue;
-      const CellArea area{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol};
-      ods::AreaReader reader(t.sheet, area, t.name, limits_);
-      XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader);
-      ReadOptions now = options;
-      now.deferText = false;
-      return MakeTable(t.name, reader.Finish(), now, nullptr);
-    }
-    throw SpreadsheetError("no table named " + std::string(name));
+    const ods::TableName& t = FindTable(tables_, name);
+    const CellArea area{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol};
+    ods::AreaReader reader(t.sheet, area, t.name, limits_);
+    XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader);
+    ReadOptions now = options;
+    now.deferText = false;
+    return MakeTable(t.name, reader.Finish(), now, nullptr);
   }
 
   WorkbookFormat Format() const override { return WorkbookFormat::OpenDocument; }

@@ -20,6 +20,7 @@
 #include "platform/spreadsheet/ooxml_decrypt.h"
 #include "platform/spreadsheet/ooxml_workbook.h"
 #include "platform/spreadsheet/opendocument_workbook.h"
+#include "platform/spreadsheet/table_lookup.h"
 #include "platform/spreadsheet/zip_archive.h"
 #include "platform/text/case_fold.h"
 
@@ -41,21 +42,11 @@ class BiffWorkbook final : public Workbook {
     limits_.maxTextBytes = (std::size_t{32} << 20) + 8 * stream_.size();
   }
 
-  std::vector<std::string> TableNames() const override {
-    std::vector<std::string> names;
-    names.reserve(globals_.tables.size());
-    for (const biff::TableName& t : globals_.tables) names.push_back(t.name);
-    return names;
-  }
+  std::vector<std::string> TableNames() const override { return NamesOf(globals_.tables); }
 
   using Workbook::ReadTable;
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
-    const std::string key = text::FoldCase(name);
-    for (const biff::TableName& t : globals_.tables) {
-      if (text::FoldCase(t.name) == key)
-        return biff::ReadTableFromSheet(stream_, globals_, t, limits_, options);
-    }
-    throw SpreadsheetError("no table named " + std::string(name));
+    return biff::ReadTableFromSheet(stream_, globals_, FindTable(globals_.tables, name), limits_, options);
   }
 
   WorkbookFormat Format() const override {
