@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt {
 

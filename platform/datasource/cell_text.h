@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/regional/regional_formats.h"
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::datasource {
 

@@ -27,7 +27,7 @@ RowFilter RowFilter::Parse(std::string_view expression, const std::vector<std::s
   return filter;
 }
 
-bool RowFilter::Matches(const spreadsheet::Row& row) const {
+bool RowFilter::Matches(spreadsheet::Row row) const {
   if (column_ >= row.size()) return false;
   const Cell& cell = row[column_];
   // Text cells, the usual case, need no regional formats.

@@ -75,7 +75,7 @@ class Evaluator {
     for (auto& child : c.children) Resolve(*child);
   }
 
-  void AppendText(const Operand& v, const spreadsheet::Row& row, std::string& out) const {
+  void AppendText(const Operand& v, spreadsheet::Row row, std::string& out) const {
     switch (v.kind) {
       case Operand::Kind::Column:
         out += CellToText(row[v.column], text_);
@@ -92,7 +92,7 @@ class Evaluator {
     }
   }
 
-  Cell Value(const Operand& v, const spreadsheet::Row& row) const {
+  Cell Value(const Operand& v, spreadsheet::Row row) const {
     switch (v.kind) {
       case Operand::Kind::Column:
         return row[v.column];
@@ -106,7 +106,7 @@ class Evaluator {
     }
   }
 
-  Truth Test(const Condition& c, const spreadsheet::Row& row) const {
+  Truth Test(const Condition& c, spreadsheet::Row row) const {
     switch (c.kind) {
       case Condition::Kind::Compare:
         return Compare(c, row);
@@ -169,14 +169,14 @@ class Evaluator {
   }
 
   // The number an operand stands for in a numeric comparison, if it has one.
-  static std::optional<double> NumberOf(const Operand& v, const spreadsheet::Row& row) {
+  static std::optional<double> NumberOf(const Operand& v, spreadsheet::Row row) {
     if (v.kind == Operand::Kind::Number) return v.number;
     if (v.kind == Operand::Kind::Column && IsNumeric(row[v.column])) return row[v.column].number;
     return std::nullopt;
   }
 
   // The folded text of a cell or concatenation; empty optional for a null cell.
-  std::optional<std::string> FoldedText(const Operand& v, const spreadsheet::Row& row) const {
+  std::optional<std::string> FoldedText(const Operand& v, spreadsheet::Row row) const {
     if (v.kind == Operand::Kind::Text) return v.folded;
     if (v.kind == Operand::Kind::Column && IsNull(row[v.column])) return std::nullopt;
     std::string text;
@@ -184,7 +184,7 @@ class Evaluator {
     return text::FoldCase(text);
   }
 
-  Truth Compare(const Condition& c, const spreadsheet::Row& row) const {
+  Truth Compare(const Condition& c, spreadsheet::Row row) const {
     const Operand& l = c.left;
     const Operand& r = c.right;
     if (l.kind == Operand::Kind::Number || r.kind == Operand::Kind::Number) {
@@ -346,13 +346,12 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
     keys.push_back({true, static_cast<std::size_t>(alias - result.columns.begin()), item.descending});
   }
 
+  if (table.rows.Width() != table.columns.size() && !table.rows.empty())
+    throw SqlError("Table '" + table.name + "' has records of another width than its columns");
   std::vector<std::size_t> selected;
   selected.reserve(table.rows.size());
-  for (std::size_t i = 0; i < table.rows.size(); ++i) {
-    if (table.rows[i].size() != table.columns.size())
-      throw SqlError("Table '" + table.name + "' has a ragged row");
+  for (std::size_t i = 0; i < table.rows.size(); ++i)
     if (!query.where || eval.Test(*query.where, table.rows[i]) == Truth::True) selected.push_back(i);
-  }
 
   // Sort the selected rows (their indices) before building the output, so
   // every output row is built once, in its final place.
@@ -361,7 +360,7 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
     std::vector<SortKey> flat(n * k);
     std::vector<std::string> texts;
     for (std::size_t r = 0; r < n; ++r) {
-      const spreadsheet::Row& row = table.rows[selected[r]];
+      spreadsheet::Row row = table.rows[selected[r]];
       for (std::size_t j = 0; j < k; ++j) {
         const KeySource& s = keys[j];
         flat[r * k + j] =
@@ -383,11 +382,13 @@ ResultSet Execute(std::string_view sqlText, const TableSource& source) {
     selected = std::move(order);
   }
 
-  result.rows.reserve(selected.size());
+  result.rows = spreadsheet::Rows(outputs.size(), selected.size());
   for (std::size_t i : selected) {
-    spreadsheet::Row& row = result.rows.emplace_back();
-    row.reserve(outputs.size());
-    for (const Operand& v : outputs) table.Resolve(row.emplace_back(eval.Value(v, table.rows[i])));
+    const std::span<Cell> row = result.rows.Add();
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+      row[j] = eval.Value(outputs[j], table.rows[i]);
+      table.Resolve(row[j]);
+    }
   }
   return result;
 }

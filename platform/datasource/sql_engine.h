@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/datasource/sql_error.h"
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::datasource {
 
@@ -25,7 +25,7 @@ class TableSource {
 
 struct ResultSet {
   std::vector<std::string> columns;  // output names (alias, or the column as written)
-  std::vector<spreadsheet::Row> rows;
+  spreadsheet::Rows rows;            // each of columns.size() cells
 };
 
 // Executes one SELECT of the supported subset:
@@ -42,7 +42,7 @@ class RowFilter {
  public:
   // Throws SqlError for another form or a column not among `columns`.
   static RowFilter Parse(std::string_view expression, const std::vector<std::string>& columns);
-  bool Matches(const spreadsheet::Row& row) const;
+  bool Matches(spreadsheet::Row row) const;
 
  private:
   std::size_t column_ = 0;

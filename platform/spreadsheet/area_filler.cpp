@@ -20,6 +20,8 @@ AreaFiller::AreaFiller(std::string_view table, const CellArea& area, const Table
     throw SpreadsheetError("table " + table_ + " is too large: " + std::to_string(ncols_) + " columns");
   }
   out_.header.resize(ncols_);
+  out_.pendingColumns.resize(ncols_);
+  out_.rows = Rows(ncols_, std::size_t{area.lastRow} - area.firstRow);
 }
 
 void AreaFiller::CountText(const Cell& cell) {
@@ -33,7 +35,8 @@ AreaCells AreaFiller::Finish() {
   const long last = std::min<long>(a_.lastRow, lastUsed_);
   const std::size_t nrows =
       last > static_cast<long>(a_.firstRow) ? static_cast<std::size_t>(last - a_.firstRow) : 0;
-  if (nrows > out_.rows.size()) Grow(nrows);
+  Grow(nrows);  // the limit holds for the rows made room for a block at a time, too
+  out_.rows.Grow(nrows);
   out_.textBytes = textBytes_;
   return std::move(out_);
 }
@@ -43,9 +46,7 @@ void AreaFiller::Grow(std::size_t nrows) {
     throw SpreadsheetError("table " + table_ + " is too large: " + std::to_string(nrows) + " rows of " +
                            std::to_string(ncols_) + " columns");
   }
-  // One allocation per new row (a resize with a prototype row would build
-  // and copy one more).
-  while (out_.rows.size() < nrows) out_.rows.emplace_back(ncols_);
+  out_.rows.Reserve(nrows);
 }
 
 namespace {
@@ -84,8 +85,9 @@ Table MakeTable(std::string name, AreaCells cells, const ReadOptions& options,
   std::vector<std::string> now;
   for (const std::string& column : options.decodeNow) now.push_back(text::FoldCase(column));
   for (std::size_t i = 0; i < table.columns.size(); ++i) {
+    if (!cells.pendingColumns[i]) continue;
     if (std::find(now.begin(), now.end(), text::FoldCase(table.columns[i])) == now.end()) continue;
-    for (Row& row : table.rows) table.Resolve(row[i]);
+    for (std::span<Cell> row : table.rows) table.Resolve(row[i]);
   }
   return table;
 }

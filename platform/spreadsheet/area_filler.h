@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::spreadsheet {
 
@@ -29,9 +29,10 @@ struct TableLimits {
 // The cells of an area: its first row, and the further rows up to the
 // sheet's last row with a non-blank cell, each with one cell per column.
 struct AreaCells {
-  Row header;
-  std::vector<Row> rows;
-  std::size_t textBytes = 0;  // of the texts decoded so far
+  std::vector<Cell> header;
+  Rows rows;
+  std::size_t textBytes = 0;         // of the texts decoded so far
+  std::vector<bool> pendingColumns;  // columns with a text left pending
 };
 
 // Every reader fills an area the same way, so that all formats give the
@@ -68,7 +69,7 @@ class AreaFiller {
       cell = &out_.header[c - a_.firstCol];
     } else {
       const std::size_t i = r - a_.firstRow - 1;
-      if (i >= out_.rows.size()) Grow(i + 1);
+      if (i >= out_.rows.Capacity()) Grow(i + 1);
       cell = &out_.rows[i][c - a_.firstCol];
     }
     if (!cell->text.empty()) {  // a second record for the same cell
@@ -79,6 +80,13 @@ class AreaFiller {
     cell->number = 0;
     return *cell;
   }
+  // Leaves the text of the cell at column c (just given by At) pending,
+  // under its index in the workbook's shared strings.
+  void SetPending(Cell& cell, std::uint32_t c, std::uint32_t index) {
+    cell.type = CellType::PendingText;
+    cell.number = index;
+    out_.pendingColumns[c - a_.firstCol] = true;
+  }
   // Counts a cell's text (once set) against the table's limit.
   void CountText(const Cell& cell);
   std::size_t TextBytes() const { return textBytes_; }
@@ -88,6 +96,7 @@ class AreaFiller {
   AreaCells Finish();
 
  private:
+  // Makes room for at least nrows records (a block at a time), under the limit.
   void Grow(std::size_t nrows);
 
   std::string table_;

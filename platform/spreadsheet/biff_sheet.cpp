@@ -47,8 +47,7 @@ class BiffCells {
                              sheetName_ + "'");
     }
     if (area_.Defers(r)) {
-      cell.type = CellType::PendingText;
-      cell.number = index;
+      area_.SetPending(cell, c, index);
       return;
     }
     cell.type = CellType::Text;

@@ -7,7 +7,7 @@
 #include "platform/spreadsheet/area_filler.h"
 #include "platform/spreadsheet/biff_globals.h"
 #include "platform/spreadsheet/biff_records.h"
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::spreadsheet::biff {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/spreadsheet/area_filler.h"
-#include "platform/spreadsheet/cell.h"
 #include "platform/spreadsheet/ods_sheet_depth.h"
+#include "platform/spreadsheet/table.h"
 #include "platform/spreadsheet/xml_stream.h"
 
 namespace zumt::spreadsheet::ods {
@@ -66,7 +66,7 @@ class AreaReader final : public XmlHandler {
   std::uint64_t rowRepeat_ = 1;
   bool rowUsed_ = false;
   bool rowHasCells_ = false;
-  Row rowCells_;
+  std::vector<Cell> rowCells_;
 
   // The current cell: its first column, how often it repeats, its attributes.
   bool inCell_ = false;

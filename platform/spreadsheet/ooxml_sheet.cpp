@@ -266,8 +266,7 @@ class SheetCells final : public XmlHandler {
                              " out of range in sheet '" + sheet_.sheetName + "'");
     }
     if (area_.Defers(row_)) {
-      cell.type = CellType::PendingText;
-      cell.number = index;
+      area_.SetPending(cell, col_, index);
       return;
     }
     cell.type = CellType::Text;

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/spreadsheet/cell.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::spreadsheet {
 

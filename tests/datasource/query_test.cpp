@@ -28,7 +28,7 @@ std::vector<std::vector<std::string>> Texts(const ResultSet& r) {
 
 std::vector<std::string> Column(const ResultSet& r, std::size_t index) {
   std::vector<std::string> out;
-  for (const auto& row : r.rows) out.push_back(datasource::CellToText(row.at(index)));
+  for (const auto& row : r.rows) out.push_back(datasource::CellToText(row[index]));
   return out;
 }
 

@@ -114,7 +114,7 @@ class DeferringSource : public FixedSource {
       bool now = false;
       for (const std::string& n : options.decodeNow) now = now || SameNameByLibc(n, t.columns[c]);
       if (now) continue;
-      for (auto& row : t.rows) {
+      for (std::span<Cell> row : t.rows) {
         if (row[c].type != CellType::Text) continue;
         texts.push_back(row[c].text);
         row[c] = Cell{CellType::PendingText, static_cast<double>(texts.size() - 1), {}};
@@ -159,7 +159,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (Run(text, whole) != Run(text, deferring)) __builtin_trap();
   try {
     const auto filter = zumt::datasource::RowFilter::Parse(text, {"ID_Element", "CaptionInForm"});
-    (void)filter.Matches({Cell::MakeText("P_Name"), Cell::MakeNumber(3)});
+    const Cell record[] = {Cell::MakeText("P_Name"), Cell::MakeNumber(3)};
+    (void)filter.Matches(record);
   } catch (const zumt::datasource::SqlError&) {
   }
   return 0;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 #include "tools/table_text.h"
 
 namespace zumt::spreadsheet::testutil {

@@ -33,7 +33,7 @@ std::string DumpAll(const Workbook& wb) {
   for (const std::string& n : names) {
     const std::string whole = testutil::Dump(wb.ReadTable(n));
     Table lazy = wb.ReadTable(n, deferred);
-    for (Row& row : lazy.rows) {
+    for (std::span<Cell> row : lazy.rows) {
       for (Cell& c : row) lazy.Resolve(c);
     }
     EXPECT_EQ(testutil::Dump(lazy), whole) << n;

@@ -80,7 +80,7 @@ std::string ReadAll(const std::vector<std::uint8_t>& bytes, bool deferred = fals
       ReadOptions options;
       options.deferText = deferred;
       Table t = wb->ReadTable(name, options);
-      for (Row& r : t.rows) {
+      for (std::span<Cell> r : t.rows) {
         for (Cell& c : r) t.Resolve(c);
       }
       out += Dump(t);

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/spreadsheet/cell.h"
+#include "platform/spreadsheet/table.h"
 
 namespace zumt::spreadsheet::tabletext {
 
