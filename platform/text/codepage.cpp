@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -252,44 +253,46 @@ void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
     // ASCII and two-byte Cyrillic (U+0400..U+047F, lead byte D0 or D1), which
     // make up nearly all of this program's text, four bytes at a time: four
     // ASCII characters, two letters, or else one character of either kind.
-    while (end - p >= 4) {
-      std::uint32_t w;
-      std::memcpy(&w, p, 4);
-      if ((w & 0x80808080u) == 0) {
-        std::memcpy(dst, &w, 4);
-        dst += 4;
-        p += 4;
-      } else if ((w & 0xC0FEC0FEu) == 0x80D080D0u) {  // D0/D1 and a continuation byte, twice
-        dst[0] = cyrillic(static_cast<std::uint16_t>(w));
-        dst[1] = cyrillic(static_cast<std::uint16_t>(w >> 16));
-        dst += 2;
-        p += 4;
-      } else if ((w & 0x80) == 0) {
-        *dst++ = static_cast<char>(w);
-        ++p;
-      } else if ((w & 0xC0FE) == 0x80D0) {
-        *dst++ = cyrillic(static_cast<std::uint16_t>(w));
-        p += 2;
-      } else {
-        break;
+    if constexpr (std::endian::native == std::endian::little) {  // words read as little-endian
+      while (end - p >= 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        if ((w & 0x80808080u) == 0) {
+          std::memcpy(dst, &w, 4);
+          dst += 4;
+          p += 4;
+        } else if ((w & 0xC0FEC0FEu) == 0x80D080D0u) {  // D0/D1 and a continuation byte, twice
+          dst[0] = cyrillic(static_cast<std::uint16_t>(w));
+          dst[1] = cyrillic(static_cast<std::uint16_t>(w >> 16));
+          dst += 2;
+          p += 4;
+        } else if ((w & 0x80) == 0) {
+          *dst++ = static_cast<char>(w);
+          ++p;
+        } else if ((w & 0xC0FE) == 0x80D0) {
+          *dst++ = cyrillic(static_cast<std::uint16_t>(w));
+          p += 2;
+        } else {
+          break;
+        }
       }
-    }
-    // The same one character at a time for the last three bytes.
-    while (end - p >= 2) {
-      std::uint16_t w;
-      std::memcpy(&w, p, 2);
-      if ((w & 0x80) == 0) {
-        *dst++ = static_cast<char>(w);
-        ++p;
-      } else if ((w & 0xC0FE) == 0x80D0) {
-        *dst++ = cyrillic(w);
-        p += 2;
-      } else {
-        break;
+      // The same one character at a time for the last three bytes.
+      while (end - p >= 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        if ((w & 0x80) == 0) {
+          *dst++ = static_cast<char>(w);
+          ++p;
+        } else if ((w & 0xC0FE) == 0x80D0) {
+          *dst++ = cyrillic(w);
+          p += 2;
+        } else {
+          break;
+        }
       }
     }
     if (p == end) break;
-    if (*p < 0x80) {  // the last byte
+    if (*p < 0x80) {  // ASCII: the last byte (any byte on a big-endian machine)
       *dst++ = static_cast<char>(*p++);
       continue;
     }
