@@ -94,6 +94,18 @@ void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
 }
 
 void AppendLatin1(std::string& out, const std::uint8_t* p, std::size_t n) {
+  // Compressed strings are mostly plain ASCII (codes, numbers): that part is
+  // found eight bytes at a time and copied as it is.
+  std::size_t ascii = 0;
+  for (std::uint64_t v; ascii + 8 <= n; ascii += 8) {
+    std::memcpy(&v, p + ascii, 8);
+    if (v & 0x8080808080808080u) break;
+  }
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  out.append(reinterpret_cast<const char*>(p), ascii);
+  p += ascii;
+  n -= ascii;
+  if (n == 0) return;
   std::size_t size = n;
   for (std::size_t i = 0; i < n; ++i) size += p[i] >> 7;
   std::size_t at = out.size();
