@@ -44,8 +44,8 @@ Progress::~Progress() { Finish(); }
 
 std::string Progress::Verdict(const DocumentOutcome& done) {
   if (!done.entry.recognised) return done.path + ": неизвестный документ";
-  if (done.entry.failedChecks.empty()) return done.path + ": ошибок нет";
-  return done.path + ": ошибок: " + std::to_string(done.entry.failedChecks.size());
+  if (done.entry.failedCount == 0) return done.path + ": ошибок нет";
+  return done.path + ": ошибок: " + std::to_string(done.entry.failedCount);
 }
 
 void Progress::Done(const DocumentOutcome& done, std::size_t count) {
