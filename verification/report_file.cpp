@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/filesystem/write_all.h"
 #include "platform/text/codepage.h"
 
 namespace zumt {
@@ -73,13 +74,7 @@ ReportFile::~ReportFile() {
   if (fd_ < 0) return;
   // An error interrupted the entry: its lines go out unchecked (a second
   // error would hide the first), then closing releases the lock.
-  std::size_t done = 0;
-  while (done < entry_.size()) {
-    const ssize_t n = ::write(fd_, entry_.data() + done, entry_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  (void)filesystem::WriteAll(fd_, entry_);
   ::close(fd_);
 }
 
@@ -93,16 +88,7 @@ void ReportFile::Fail(int error) {
 
 void ReportFile::WriteAll(const std::string& bytes) {
   if (fd_ < 0) throw ReportFileError("I/O error " + std::to_string(EBADF), EBADF);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    if (n == 0) Fail(EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!filesystem::WriteAll(fd_, bytes)) Fail(errno);
 }
 
 void ReportFile::AddLine(std::string_view utf8) {
