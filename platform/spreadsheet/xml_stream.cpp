@@ -64,7 +64,8 @@ struct XmlStream::Callbacks {
     XmlStream& s = Self(data);
     if (s.error_ || s.stopped_) return;
     try {
-      if (++s.depth_ > kMaxDepth) s.Fault("elements nested more than " + std::to_string(kMaxDepth) + " deep");
+      if (++s.depth_ > kMaxDepth)
+        s.Refuse(XmlFault::Kind::TooDeep, "elements nested more than " + std::to_string(kMaxDepth) + " deep");
       s.handler_.StartElement(Split(name), XmlAttributes(atts));
       AfterEvent(s);
     } catch (...) {
@@ -103,7 +104,7 @@ struct XmlStream::Callbacks {
     XmlStream& s = Self(data);
     if (s.error_) return;
     try {
-      s.Fault("document type declarations are not allowed");
+      s.Refuse(XmlFault::Kind::DocumentType, "document type declarations are not allowed");
     } catch (...) {
       s.error_ = std::current_exception();
       XML_StopParser(static_cast<XML_Parser>(s.parser_), XML_FALSE);
@@ -124,17 +125,17 @@ XmlStream::XmlStream(std::string part, XmlHandler& handler)
 
 XmlStream::~XmlStream() { XML_ParserFree(static_cast<XML_Parser>(parser_)); }
 
-void XmlStream::Fault(const std::string& what) {
+void XmlStream::Refuse(XmlFault::Kind kind, const std::string& detail) {
   const XML_Parser p = static_cast<XML_Parser>(parser_);
-  throw SpreadsheetError("XML part " + part_ + ", line " + std::to_string(XML_GetCurrentLineNumber(p)) +
-                         ": " + what);
+  fault_ = XmlFault{kind, detail, static_cast<unsigned long>(XML_GetCurrentLineNumber(p))};
+  throw SpreadsheetError("XML part " + part_ + ", line " + std::to_string(fault_->line) + ": " + detail);
 }
 
 void XmlStream::Check(int status) {
   if (error_) std::rethrow_exception(error_);
   if (status == XML_STATUS_ERROR && !stopped_) {
     const XML_Parser p = static_cast<XML_Parser>(parser_);
-    Fault(XML_ErrorString(XML_GetErrorCode(p)));
+    Refuse(XmlFault::Kind::Malformed, XML_ErrorString(XML_GetErrorCode(p)));
   }
 }
 

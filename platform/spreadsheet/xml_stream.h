@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,15 @@ class XmlHandler {
   virtual bool Done() const { return false; }
 };
 
+// What was wrong with a document that XmlStream refused, kept apart from its
+// message for a reader that words the fault in its own terms.
+struct XmlFault {
+  enum class Kind { DocumentType, TooDeep, Malformed };
+  Kind kind = Kind::Malformed;
+  std::string detail;  // expat's description of the malformation, or the fault's
+  unsigned long line = 0;
+};
+
 // A namespace-aware, non-validating parser fed piece by piece. It never
 // reads a DTD: a document type declaration is an error, so no entity of
 // the document's own can be declared (the "billion laughs" and external
@@ -62,7 +72,7 @@ class XmlHandler {
 // character references are expanded. Elements nest at most kMaxDepth deep.
 // An exception thrown by the handler stops the parse and is rethrown by
 // Feed or Finish; any fault of the document throws SpreadsheetError naming
-// `part` and the line.
+// `part` and the line, and is kept as Fault().
 class XmlStream {
  public:
   static constexpr int kMaxDepth = 256;
@@ -78,6 +88,10 @@ class XmlStream {
   // Ends the document: throws when it is incomplete (unless the handler is done).
   void Finish();
 
+  // The document's fault once Feed or Finish has thrown for one; nothing
+  // when the parse is going on, ended well, or the handler threw.
+  const std::optional<XmlFault>& Fault() const { return fault_; }
+
   // Parses the zip entry `name` of `zip` (at most `limit` bytes inflated)
   // with `handler`; inflating ends early when the handler is done.
   static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
@@ -85,7 +99,7 @@ class XmlStream {
 
  private:
   struct Callbacks;
-  void Fault(const std::string& what);
+  [[noreturn]] void Refuse(XmlFault::Kind kind, const std::string& detail);
   void Check(int status);
 
   std::string part_;
@@ -94,6 +108,7 @@ class XmlStream {
   int depth_ = 0;
   bool stopped_ = false;
   std::exception_ptr error_;
+  std::optional<XmlFault> fault_;
 };
 
 }  // namespace zumt::spreadsheet

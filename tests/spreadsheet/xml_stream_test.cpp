@@ -75,28 +75,40 @@ TEST(XmlStream, HostileDocumentsAreRefused) {
       "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>";
   std::string deep;
   for (int i = 0; i < XmlStream::kMaxDepth + 1; ++i) deep += "<a>";
+  using Kind = XmlFault::Kind;
   const struct {
     const char* what;
     std::string xml;
     const char* message;
+    Kind kind;
   } cases[] = {
-      {"entity expansion bomb", bomb, "document type declarations are not allowed"},
-      {"external entity", external, "document type declarations are not allowed"},
-      {"undeclared entity", "<x>&lol;</x>", "undefined entity"},
-      {"deep nesting", deep, "nested more than 256 deep"},
-      {"unclosed element", "<x><y></x>", "mismatched tag"},
-      {"truncated", "<x><y>", "no element found"},
-      {"unbound prefix", "<p:x/>", "unbound prefix"},
-      {"not XML", "PK\x03\x04", "not well-formed"},
+      {"entity expansion bomb", bomb, "document type declarations are not allowed", Kind::DocumentType},
+      {"external entity", external, "document type declarations are not allowed", Kind::DocumentType},
+      {"undeclared entity", "<x>&lol;</x>", "undefined entity", Kind::Malformed},
+      {"deep nesting", deep, "nested more than 256 deep", Kind::TooDeep},
+      {"unclosed element", "<x><y></x>", "mismatched tag", Kind::Malformed},
+      {"truncated", "<x><y>", "no element found", Kind::Malformed},
+      {"unbound prefix", "<p:x/>", "unbound prefix", Kind::Malformed},
+      {"not XML", "PK\x03\x04", "not well-formed", Kind::Malformed},
   };
   for (const auto& c : cases) {
+    Recorder r;
+    XmlStream stream("test.xml", r);
     try {
-      Parse(c.xml, 5);
+      for (std::size_t i = 0; i < c.xml.size(); i += 5) stream.Feed(std::string_view(c.xml).substr(i, 5));
+      stream.Finish();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const SpreadsheetError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
       EXPECT_EQ(message.rfind("XML part test.xml, line ", 0), 0u) << message;
+      // The same fault, kept apart for a reader that words it its own way.
+      ASSERT_TRUE(stream.Fault().has_value()) << c.what;
+      EXPECT_EQ(stream.Fault()->kind, c.kind) << c.what;
+      EXPECT_NE(message.find(stream.Fault()->detail), std::string::npos) << c.what;
+      EXPECT_EQ(message.rfind("XML part test.xml, line " + std::to_string(stream.Fault()->line) + ": ", 0),
+                0u)
+          << c.what;
     }
   }
 }
@@ -122,6 +134,11 @@ TEST(XmlStream, HandlerErrorsPassThrough) {
     EXPECT_STREQ(e.what(), "bad cell");
   }
   EXPECT_EQ(thrower.seen, 2);
+  // The handler's error is not the document's fault.
+  thrower.seen = 0;
+  XmlStream stream("s.xml", thrower);
+  EXPECT_THROW(stream.Feed("<a><bad/></a>"), SpreadsheetError);
+  EXPECT_FALSE(stream.Fault().has_value());
 }
 
 }  // namespace
