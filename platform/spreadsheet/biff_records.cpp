@@ -146,6 +146,7 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
   char* const first = out.data();
   char* o = first + start;
   const std::uint8_t* const end = p + 2 * nchars;
+  const std::uint8_t* const stop4 = end - std::min<std::size_t>(2 * nchars, 6);  // four units left before it
   char32_t pending = pending_;
   const auto put = [&o](char32_t cp) {
     if (cp < 0x800) {
@@ -192,7 +193,7 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
     // Four units at a time when none is above U+07FF (ASCII, and Cyrillic,
     // most of the texts' letters), worked out in the 16-bit lanes of one
     // 64-bit word read and stored little-endian.
-    while (std::endian::native == std::endian::little && !pending && end - p >= 8) {
+    while (std::endian::native == std::endian::little && !pending && p < stop4) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
       if ((w & (0xF800 * kLanes)) != 0) break;

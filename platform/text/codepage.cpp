@@ -3,6 +3,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -243,6 +244,7 @@ void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
   const auto* p = begin;
   const auto* const end = begin + utf8.size();
+  const auto* const stop4 = end - std::min<std::size_t>(utf8.size(), 3);  // four bytes left before it
   // Windows-1251 for the two bytes of a Cyrillic letter read as one word.
   const auto cyrillic = [](std::uint16_t w) {
     const std::uint16_t key = w & 0x3F01;
@@ -250,20 +252,20 @@ void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
   };
   while (p < end) {
     // ASCII and two-byte Cyrillic (U+0400..U+047F, lead byte D0 or D1), which
-    // make up nearly all of this program's text, four bytes at a time: four
-    // ASCII characters, two letters, or else one character of either kind.
+    // make up nearly all of this program's text, four bytes at a time: two
+    // letters, four ASCII characters, or else one character of either kind.
     if constexpr (std::endian::native == std::endian::little) {  // words read as little-endian
-      while (end - p >= 4) {
+      while (p < stop4) {
         std::uint32_t w;
         std::memcpy(&w, p, 4);
-        if ((w & 0x80808080u) == 0) {
-          std::memcpy(dst, &w, 4);
-          dst += 4;
-          p += 4;
-        } else if ((w & 0xC0FEC0FEu) == 0x80D080D0u) {  // D0/D1 and a continuation byte, twice
+        if ((w & 0xC0FEC0FEu) == 0x80D080D0u) {  // D0/D1 and a continuation byte, twice
           dst[0] = cyrillic(static_cast<std::uint16_t>(w));
           dst[1] = cyrillic(static_cast<std::uint16_t>(w >> 16));
           dst += 2;
+          p += 4;
+        } else if ((w & 0x80808080u) == 0) {
+          std::memcpy(dst, &w, 4);
+          dst += 4;
           p += 4;
         } else if ((w & 0x80) == 0) {
           *dst++ = static_cast<char>(w);
