@@ -94,6 +94,18 @@ void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
 }
 
 void AppendLatin1(std::string& out, const std::uint8_t* p, std::size_t n) {
+  // Compressed strings are mostly plain ASCII (codes, numbers): that part is
+  // found eight bytes at a time and copied as it is.
+  std::size_t ascii = 0;
+  for (std::uint64_t v; ascii + 8 <= n; ascii += 8) {
+    std::memcpy(&v, p + ascii, 8);
+    if (v & 0x8080808080808080u) break;
+  }
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  out.append(reinterpret_cast<const char*>(p), ascii);
+  p += ascii;
+  n -= ascii;
+  if (n == 0) return;
   std::size_t size = n;
   for (std::size_t i = 0; i < n; ++i) size += p[i] >> 7;
   std::size_t at = out.size();
@@ -179,48 +191,46 @@ void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t n
   while (p < end) {
     // Four units at a time when none is above U+07FF (ASCII, and Cyrillic,
     // most of the texts' letters), worked out in the 16-bit lanes of one
-    // 64-bit word read and stored little-endian; any other four go one by one.
-    if (std::endian::native == std::endian::little && end - p >= 8 && !pending) {
+    // 64-bit word read and stored little-endian.
+    while (std::endian::native == std::endian::little && !pending && end - p >= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
+      if ((w & (0xF800 * kLanes)) != 0) break;
       p += 8;
-      if ((w & (0xF800 * kLanes)) == 0) {
-        // Adding 0x7F80 sets a lane's top bit exactly when the lane is at
-        // least U+0080, without carrying into the next lane.
-        const std::uint64_t two = (w + 0x7F80 * kLanes) & (0x8000 * kLanes);
-        if (two == 0) {  // four ASCII characters, one byte each
-          std::uint64_t x = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
-          x |= x >> 16;
-          const auto bytes = static_cast<std::uint32_t>(x);
-          std::memcpy(o, &bytes, 4);
-          o += 4;
-          continue;
-        }
-        // Each lane's two-byte form, lead byte first.
-        const std::uint64_t lead = ((w >> 6) & (0x1F * kLanes)) | (0xC0 * kLanes);
-        const std::uint64_t trail = (w & (0x3F * kLanes)) | (0x80 * kLanes);
-        const std::uint64_t pairs = lead | (trail << 8);
-        if (two == 0x8000 * kLanes) {  // four letters, two bytes each
-          std::memcpy(o, &pairs, 8);
-          o += 8;
-          continue;
-        }
-        // A mix: each lane's bytes (the character itself when it is ASCII)
-        // stored as two, the pointer moved on by one or two.
-        const std::uint64_t twoLanes = (two >> 15) * 0xFFFF;
-        const std::uint64_t mixed = (pairs & twoLanes) | (w & ~twoLanes);
-        for (int k = 0; k < 64; k += 16) {
-          const auto bytes = static_cast<std::uint16_t>(mixed >> k);
-          std::memcpy(o, &bytes, 2);
-          o += 1 + ((two >> (k + 15)) & 1);
-        }
+      // Adding 0x7F80 sets a lane's top bit exactly when the lane is at
+      // least U+0080, without carrying into the next lane.
+      const std::uint64_t two = (w + 0x7F80 * kLanes) & (0x8000 * kLanes);
+      if (two == 0) {  // four ASCII characters, one byte each
+        std::uint64_t x = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
+        x |= x >> 16;
+        const auto bytes = static_cast<std::uint32_t>(x);
+        std::memcpy(o, &bytes, 4);
+        o += 4;
         continue;
       }
-      for (int k = 0; k < 4; ++k) unit(Le16(p - 8 + 2 * k));
-      continue;
+      // Each lane's two-byte form, lead byte first.
+      const std::uint64_t lead = ((w >> 6) & (0x1F * kLanes)) | (0xC0 * kLanes);
+      const std::uint64_t trail = (w & (0x3F * kLanes)) | (0x80 * kLanes);
+      const std::uint64_t pairs = lead | (trail << 8);
+      if (two == 0x8000 * kLanes) {  // four letters, two bytes each
+        std::memcpy(o, &pairs, 8);
+        o += 8;
+        continue;
+      }
+      // A mix: each lane's bytes (the character itself when it is ASCII)
+      // stored as two, the pointer moved on by one or two.
+      const std::uint64_t twoLanes = (two >> 15) * 0xFFFF;
+      const std::uint64_t mixed = (pairs & twoLanes) | (w & ~twoLanes);
+      for (int k = 0; k < 64; k += 16) {
+        const auto bytes = static_cast<std::uint16_t>(mixed >> k);
+        std::memcpy(o, &bytes, 2);
+        o += 1 + ((two >> (k + 15)) & 1);
+      }
     }
-    unit(Le16(p));
-    p += 2;
+    // The rest one unit at a time: four that hold one above U+07FF, the
+    // last three, or any after a high surrogate.
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(end - p) / 2, 4);
+    for (std::size_t k = 0; k < n; ++k, p += 2) unit(Le16(p));
   }
   pending_ = pending;
   out.resize(static_cast<std::size_t>(o - first));

@@ -53,16 +53,18 @@ struct Record {
 // Inline: a sheet's walk calls it once per cell.
 [[noreturn]] void ThrowTruncatedRecord(std::size_t pos);
 inline bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
+  const std::size_t at = pos;  // a local: `pos` may be seen by the caller's other calls
   const std::size_t size = stream.size();
-  if (pos >= size) return false;
-  if (size - pos < 4) ThrowTruncatedRecord(pos);
-  const std::uint8_t* h = stream.data() + pos;
-  const std::size_t len = Le16(h + 2);
-  if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
-  rec.type = Le16(h);
-  rec.offset = pos;
+  if (at >= size) return false;
+  if (size - at < 4) ThrowTruncatedRecord(at);
+  const std::uint8_t* h = stream.data() + at;
+  const std::uint32_t head = Le32(h);  // type, then length
+  const std::size_t len = head >> 16;
+  if (size - at - 4 < len) ThrowTruncatedRecord(at);
+  rec.type = static_cast<std::uint16_t>(head);
+  rec.offset = at;
   rec.data = Bytes(h + 4, len);
-  pos += 4 + len;
+  pos = at + 4 + len;
   return true;
 }
 

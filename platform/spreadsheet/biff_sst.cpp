@@ -12,10 +12,11 @@ void SharedStrings::Index(Bytes stream, std::vector<Bytes> pieces) {
   starts_.clear();
   for (const Bytes& p : pieces_) pieceStarts_.push_back(static_cast<std::uint32_t>(p.data() - base_));
   PieceReader reader(pieces_, 0, 0);
-  std::uint32_t total = 0, unique = 0;
-  reader.U32(total);
+  std::uint32_t references = 0, unique = 0;  // total and unique counts
+  reader.U32(references);
   reader.U32(unique);
-  // The unique count only sizes the index: each string takes 3 bytes at least.
+  // The unique count only sizes the index, within what the data can hold:
+  // each string takes 3 bytes at least.
   std::size_t bytes = 0;
   for (const Bytes& p : pieces_) bytes += p.size();
   starts_.reserve(std::min<std::size_t>(unique, bytes / 3));

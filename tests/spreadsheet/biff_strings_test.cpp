@@ -135,6 +135,7 @@ TEST(SharedStrings, EveryStringWhereverTheContinueCutsIt) {
   const std::vector<SstString> strings = {
       {u"Раздел 1, строка 38", true, 0, 0, "Раздел 1, строка 38"},
       {u"caf\u00E9 au lait", false, 0, 0, "café au lait"},
+      {u"0123456789 \u00E9t\u00E9 12345678", false, 0, 0, "0123456789 été 12345678"},
       {u"x\U0001F600y", true, 0, 0, "x\xF0\x9F\x98\x80y"},
       {u"итог", true, 2, 0, "итог"},
       {u"ab", false, 1, 5, "ab"},
