@@ -18,6 +18,7 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
   if (opensSheet) {
     const char* name = attrs.Get("name", kTableNs);
     sheets_.emplace_back(name ? name : "");
+    before_.push_back({bodyContent_, EventBytes().from});
     sheet_ = static_cast<long>(sheets_.size()) - 1;
     sheetLevel_ = depth_.depth();
     return;
@@ -41,7 +42,10 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
     if (ns != Ns::Office || (local != "document-content" && local != "body")) skip_ = 1;
     return;
   }
-  if (depth_.depth() == body) return;  // office:spreadsheet itself
+  if (depth_.depth() == body) {  // office:spreadsheet itself
+    bodyContent_ = EventBytes().to;
+    return;
+  }
   // table:named-expressions, in office:spreadsheet (the workbook's) or
   // directly in a sheet (the sheet's own); every other subtree is passed over.
   const int parent = sheet_ >= 0 ? sheetLevel_ : body;

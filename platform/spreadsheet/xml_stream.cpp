@@ -3,6 +3,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
@@ -112,9 +113,12 @@ struct XmlStream::Callbacks {
   }
 };
 
+XmlByteRange XmlHandler::EventBytes() const { return stream_ ? stream_->EventBytes() : XmlByteRange{}; }
+
 XmlStream::XmlStream(std::string part, XmlHandler& handler)
     : part_(std::move(part)), handler_(handler), parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
   if (!parser_) throw SpreadsheetError("out of memory creating an XML parser");
+  handler_.stream_ = this;
   const XML_Parser p = static_cast<XML_Parser>(parser_);
   XML_SetUserData(p, this);
   XML_SetElementHandler(p, &Callbacks::Start, &Callbacks::End);
@@ -123,7 +127,18 @@ XmlStream::XmlStream(std::string part, XmlHandler& handler)
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(static_cast<XML_Parser>(parser_)); }
+XmlStream::~XmlStream() {
+  if (handler_.stream_ == this) handler_.stream_ = nullptr;
+  XML_ParserFree(static_cast<XML_Parser>(parser_));
+}
+
+XmlByteRange XmlStream::EventBytes() const {
+  const XML_Parser p = static_cast<XML_Parser>(parser_);
+  const XML_Index at = XML_GetCurrentByteIndex(p);
+  if (at < 0) return {};
+  const auto from = static_cast<std::uint64_t>(at);
+  return {from, from + static_cast<std::uint64_t>(std::max(0, XML_GetCurrentByteCount(p)))};
+}
 
 void XmlStream::Refuse(XmlFault::Kind kind, const std::string& detail) {
   const XML_Parser p = static_cast<XML_Parser>(parser_);
@@ -158,9 +173,18 @@ void XmlStream::Finish() {
 }
 
 void XmlStream::ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
-                           XmlHandler& handler) {
+                           XmlHandler& handler, XmlByteRange leaveOut) {
   XmlStream xml(std::string(name), handler);
-  zip.StreamWhile(name, limit, [&](std::string_view piece) { return xml.Feed(piece); });
+  std::uint64_t end = 0;  // of the pieces inflated so far
+  zip.StreamWhile(name, limit, [&](std::string_view piece) {
+    const std::uint64_t begin = end;
+    end += piece.size();
+    // What lies before the bytes left out, then what lies after them.
+    if (begin < leaveOut.from && !xml.Feed(piece.substr(0, std::min(end, leaveOut.from) - begin)))
+      return false;
+    if (end > leaveOut.to) return xml.Feed(piece.substr(std::max(begin, leaveOut.to) - begin));
+    return true;
+  });
   xml.Finish();
 }
 

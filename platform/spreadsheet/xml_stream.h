@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <optional>
 #include <string>
@@ -19,6 +20,13 @@ inline std::string_view TrimXmlSpace(std::string_view s) {
 }
 
 class ZipArchive;
+class XmlStream;
+
+// A run of a document's bytes, [from, to), counted from its first byte.
+struct XmlByteRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
 
 // An element's or attribute's name with its namespace resolved: `ns` is the
 // namespace URI (empty for none), `local` the name without its prefix.
@@ -54,6 +62,16 @@ class XmlHandler {
   // True once the handler has seen all it needs: the parse stops after the
   // current event, and the rest of the document is neither read nor checked.
   virtual bool Done() const { return false; }
+
+ protected:
+  // During an event: the bytes of the document that its markup takes (a
+  // whole start tag for StartElement), for a handler that notes where
+  // things are; nothing outside a parse.
+  XmlByteRange EventBytes() const;
+
+ private:
+  friend class XmlStream;
+  const XmlStream* stream_ = nullptr;  // the parse that sends the events
 };
 
 // What was wrong with a document that XmlStream refused, kept apart from its
@@ -92,10 +110,17 @@ class XmlStream {
   // when the parse is going on, ended well, or the handler threw.
   const std::optional<XmlFault>& Fault() const { return fault_; }
 
+  // During an event: the bytes its markup takes in what was fed.
+  XmlByteRange EventBytes() const;
+
   // Parses the zip entry `name` of `zip` (at most `limit` bytes inflated)
-  // with `handler`; inflating ends early when the handler is done.
-  static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
-                         XmlHandler& handler);
+  // with `handler`; inflating ends early when the handler is done. The
+  // bytes `leaveOut` are inflated but not parsed: the caller knows from an
+  // earlier parse of the same entry (its EventBytes) that they hold only
+  // whole elements, comments and text at one level, so the document stays
+  // well-formed without them.
+  static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit, XmlHandler& handler,
+                         XmlByteRange leaveOut = {});
 
  private:
   struct Callbacks;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/spreadsheet/zip_archive.h"
@@ -139,6 +140,46 @@ TEST(XmlStream, HandlerErrorsPassThrough) {
   XmlStream stream("s.xml", thrower);
   EXPECT_THROW(stream.Feed("<a><bad/></a>"), SpreadsheetError);
   EXPECT_FALSE(stream.Fault().has_value());
+}
+
+// Where each start tag lies, then a second parse that leaves out the bytes
+// between two of them, stored or deflated, with the bytes left out spanning
+// several of the pieces the archive inflates.
+TEST(XmlStream, LeavesOutARunOfWholeElements) {
+  class Marks final : public XmlHandler {
+   public:
+    void StartElement(const XmlName& name, const XmlAttributes&) override {
+      names += std::string(name.local) + " ";
+      if (name.local == "b" || name.local == "c") at.push_back(EventBytes());
+    }
+    void EndElement(const XmlName&) override {}
+    void Text(std::string_view) override {}
+    std::string names;
+    std::vector<XmlByteRange> at;
+  };
+  std::string filler;
+  for (int i = 0; i < 30000; ++i) filler += "<f>" + std::to_string(i) + "</f><!-- x -->";
+  const std::string xml = "<?xml version=\"1.0\"?>\n<a xmlns=\"urn:a\"><b n=\"1\">" + filler +
+                          "</b><b/>\xD0\x96<c k=\"&amp;\">" + filler + "</c><d/></a>";
+  ASSERT_GT(xml.size(), 4u << 16);
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    const auto zip = testutil::MakeZip({testutil::ZipEntry("s.xml", xml, deflate)});
+    const ZipArchive archive(zip);
+    Marks first;
+    XmlStream::ParseEntry(archive, "s.xml", xml.size(), first);
+    ASSERT_EQ(first.at.size(), 3u);
+    // A start tag's bytes, at its place in the document.
+    EXPECT_EQ(xml.substr(first.at[0].from, first.at[0].to - first.at[0].from), "<b n=\"1\">");
+    EXPECT_EQ(xml.substr(first.at[1].from, first.at[1].to - first.at[1].from), "<b/>");
+    EXPECT_EQ(xml.substr(first.at[2].from, first.at[2].to - first.at[2].from), "<c k=\"&amp;\">");
+    // From the first b's start to c's: the two b elements and the text after them.
+    Marks second;
+    XmlStream::ParseEntry(archive, "s.xml", xml.size(), second, {first.at[0].from, first.at[2].from});
+    EXPECT_EQ(second.names.substr(0, 4), "a c ");
+    EXPECT_EQ(second.names.size(), first.names.size() - std::string("b b ").size() - 30000 * 2);
+    EXPECT_EQ(second.at.size(), 1u);
+  }
 }
 
 }  // namespace
