@@ -20,6 +20,7 @@
 #include "cli/json_report.h"
 #include "cli/progress.h"
 #include "editions/edition_profile.h"
+#include "platform/filesystem/write_all.h"
 #include "verification/error_box_text.h"
 #include "verification/report_place.h"
 #include "verification/verification_core.h"
@@ -89,22 +90,6 @@ bool ExpandArguments(const std::vector<std::string>& arguments, std::vector<std:
     }
   }
   return allRead;
-}
-
-// Writes all of `bytes` to `fd`; false with errno set when a write fails.
-bool WriteAll(int fd, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) {
-      errno = EIO;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -187,13 +172,17 @@ int main(int argc, char** argv) {
   const bool foldersRead = ExpandArguments(arguments, workbooks);
   // The default report's folder is made only when a run is to write it.
   const bool defaultReport = report.empty();
-  if (defaultReport) report = zumt::ReportPathFor(zumt::CurrentReportPlaceInputs(), edition->ProgramName);
+  zumt::ReportPlaceInputs place;
+  if (defaultReport) {
+    place = zumt::CurrentReportPlaceInputs();
+    report = zumt::ReportPathFor(place, edition->ProgramName);
+  }
   zumt::cli::JsonReport outcome(editionName, report);
   // Writes the JSON (when asked for); false when it could not be written.
   auto finishJson = [&]() {
     if (jsonFd < 0) return true;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const bool written = WriteAll(jsonFd, outcome.Render(seconds));
+    const bool written = zumt::filesystem::WriteAll(jsonFd, outcome.Render(seconds));
     const int error = errno;
     const bool closed = jsonFd == STDOUT_FILENO || ::close(jsonFd) == 0;
     if (written && closed) return true;
@@ -210,7 +199,7 @@ int main(int argc, char** argv) {
 
   zumt::cli::Progress progress(STDERR_FILENO, workbooks.size(), verbose);
   try {
-    if (defaultReport) report = zumt::ReportPath(edition->ProgramName);
+    if (defaultReport) zumt::MakeReportFolders(place, report);
     zumt::VerificationCore core(*edition, report);
     const zumt::CheckedPaths list(std::move(workbooks));
     bool stopped = false;

@@ -4,7 +4,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "platform/filesystem/write_all.h"
 
 namespace zumt::cli {
 namespace {
@@ -44,8 +44,8 @@ Progress::~Progress() { Finish(); }
 
 std::string Progress::Verdict(const DocumentOutcome& done) {
   if (!done.entry.recognised) return done.path + ": неизвестный документ";
-  if (done.entry.failedChecks.empty()) return done.path + ": ошибок нет";
-  return done.path + ": ошибок: " + std::to_string(done.entry.failedChecks.size());
+  if (done.entry.failedCount == 0) return done.path + ": ошибок нет";
+  return done.path + ": ошибок: " + std::to_string(done.entry.failedCount);
 }
 
 void Progress::Done(const DocumentOutcome& done, std::size_t count) {
@@ -82,13 +82,7 @@ void Progress::Finish() {
 }
 
 void Progress::Write(const std::string& bytes) const {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // a status line is not worth failing the run over
-    done += static_cast<std::size_t>(n);
-  }
+  (void)filesystem::WriteAll(fd_, bytes);  // a status line is not worth failing the run over
 }
 
 }  // namespace zumt::cli

@@ -61,6 +61,9 @@ class Query {
   // The same read as text: a null or an empty result reads as "".
   virtual std::string FieldText(const std::string& name) const = 0;
   virtual std::string FieldText(std::size_t position) const = 0;
+  // FieldText(name) into `out`, for a loop that reads a field of every row
+  // and keeps one buffer for it.
+  virtual void ReadFieldText(const std::string& name, std::string& out) const { out = FieldText(name); }
 
   // Filtering: with filtering on, only rows matching the expression are
   // visible and the current row is the first of them.

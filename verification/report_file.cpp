@@ -8,6 +8,7 @@
 
 #include <cerrno>
 
+#include "platform/filesystem/write_all.h"
 #include "platform/text/codepage.h"
 
 namespace zumt {
@@ -45,8 +46,8 @@ std::string ReportErrorMessage(int error, bool appending, const std::string& pat
 
 ReportFile::ReportFile(const std::string& path, Mode mode) : path_(path), mode_(mode) {
   // O_NONBLOCK keeps a FIFO without a reader from hanging the open; it is
-  // cleared again at once. The truncation waits until the lock is held, so
-  // an entry that another instance is writing is not cut short.
+  // cleared again at once. Nothing is cut before the lock is held, so an
+  // entry that another instance is writing is not cut short.
   int flags = O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   flags |= mode == Mode::Create ? O_CREAT : O_APPEND;
   do {
@@ -64,27 +65,35 @@ ReportFile::ReportFile(const std::string& path, Mode mode) : path_(path), mode_(
   if (mode == Mode::Create) {
     struct stat st {};
     if (::fstat(fd_, &st) < 0) Fail(errno);
-    // Only a regular file can be truncated (a device or FIFO is written as is).
-    if (S_ISREG(st.st_mode) && ::ftruncate(fd_, 0) < 0) Fail(errno);
+    // Only a regular file can be cut (a device or FIFO is written as is).
+    // The new entry is written from the start of the old report, which is
+    // then cut where the entry ends: the file holds the entry alone, as if
+    // it had been emptied first. Emptying a file whose last contents are
+    // still being written back costs some file systems milliseconds (ext4
+    // flushes them first), far more than the whole entry.
+    cutAtEnd_ = S_ISREG(st.st_mode);
   }
+}
+
+bool ReportFile::CutAtEnd() {
+  if (!cutAtEnd_) return true;
+  const off_t end = ::lseek(fd_, 0, SEEK_CUR);
+  return end >= 0 && ::ftruncate(fd_, end) == 0;
 }
 
 ReportFile::~ReportFile() {
   if (fd_ < 0) return;
   // An error interrupted the entry: its lines go out unchecked (a second
-  // error would hide the first), then closing releases the lock.
-  std::size_t done = 0;
-  while (done < entry_.size()) {
-    const ssize_t n = ::write(fd_, entry_.data() + done, entry_.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
+  // error would hide the first), nothing of an older report is left after
+  // them, then closing releases the lock.
+  (void)filesystem::WriteAll(fd_, entry_);
+  (void)CutAtEnd();
   ::close(fd_);
 }
 
 void ReportFile::Fail(int error) {
   if (fd_ >= 0) {
+    (void)CutAtEnd();  // what a failing write left stays, nothing after it
     ::close(fd_);
     fd_ = -1;
   }
@@ -93,16 +102,7 @@ void ReportFile::Fail(int error) {
 
 void ReportFile::WriteAll(const std::string& bytes) {
   if (fd_ < 0) throw ReportFileError("I/O error " + std::to_string(EBADF), EBADF);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail(errno);
-    }
-    if (n == 0) Fail(EIO);
-    done += static_cast<std::size_t>(n);
-  }
+  if (!filesystem::WriteAll(fd_, bytes)) Fail(errno);
 }
 
 void ReportFile::AddLine(std::string_view utf8) {
@@ -114,6 +114,7 @@ void ReportFile::Close() {
   if (fd_ < 0) return;
   WriteAll(entry_);
   entry_.clear();
+  if (!CutAtEnd()) Fail(errno);
   const int fd = fd_;
   fd_ = -1;
   // close() is not retried on EINTR: the descriptor is gone either way.

@@ -29,8 +29,9 @@ class ReportFile {
  public:
   enum class Mode { Create, Append };
 
-  // Create: the file is created, or truncated to zero length once it is
-  // locked. Append: the file must exist; lines go to its end.
+  // Create: the file is created, or emptied once it is locked (written over
+  // from its start and cut at the entry's end). Append: the file must exist;
+  // lines go to its end.
   ReportFile(const std::string& path, Mode mode);
   ~ReportFile();
 
@@ -51,10 +52,13 @@ class ReportFile {
   // every write is tested at once.
   void WriteAll(const std::string& bytes);
   [[noreturn]] void Fail(int error);
+  // Create mode, regular file: cuts the file where the writing stands.
+  bool CutAtEnd();
 
   std::string path_;
   Mode mode_;
   int fd_ = -1;
+  bool cutAtEnd_ = false;
   std::string entry_;  // Windows-1251 lines not yet written
 };
 

@@ -16,12 +16,6 @@ namespace {
 
 constexpr const char* kReportName = "Errors.txt";
 
-std::optional<std::string> Environment(const char* name) {
-  const char* value = std::getenv(name);
-  if (!value) return std::nullopt;
-  return std::string(value);
-}
-
 // The running executable's path; readlink does not say whether it
 // truncated, so the buffer grows until the link fits.
 std::string ExecutablePath() {
@@ -51,9 +45,7 @@ std::string AccountHome(uid_t user) {
   }
 }
 
-bool IsAbsolute(const std::optional<std::string>& path) {
-  return path && !path->empty() && (*path)[0] == '/';
-}
+bool IsAbsolute(const std::optional<std::string>& path) { return path && path->starts_with('/'); }
 
 // "Errors.txt" beside the executable; in the current folder when the
 // executable is unknown.
@@ -68,10 +60,16 @@ ReportPlaceInputs CurrentReportPlaceInputs() {
   ReportPlaceInputs inputs;
   inputs.exe = ExecutablePath();
   inputs.user = ::getuid();
-  inputs.xdgStateHome = Environment("XDG_STATE_HOME");
-  inputs.home = Environment("HOME");
-  inputs.accountHome = AccountHome(inputs.user);
+  inputs.xdgStateHome = AbsolutePathFromEnvironment("XDG_STATE_HOME");
+  inputs.home = AbsolutePathFromEnvironment("HOME");
+  if (!inputs.xdgStateHome && !inputs.home) inputs.accountHome = AccountHome(inputs.user);
   return inputs;
+}
+
+std::optional<std::string> AbsolutePathFromEnvironment(const char* name) {
+  const char* value = std::getenv(name);
+  if (!value || value[0] != '/') return std::nullopt;
+  return std::string(value);
 }
 
 bool IsPortableFolder(const std::string& dir, uid_t user) {
@@ -109,9 +107,13 @@ std::string ReportPathFor(const ReportPlaceInputs& inputs, std::string_view prog
 
 std::string ReportPath(std::string_view program) {
   const ReportPlaceInputs inputs = CurrentReportPlaceInputs();
-  const std::string path = ReportPathFor(inputs, program);
-  if (path != BesidePath(inputs.exe)) MakePrivateFolders(path.substr(0, path.rfind('/')));
+  std::string path = ReportPathFor(inputs, program);
+  MakeReportFolders(inputs, path);
   return path;
+}
+
+void MakeReportFolders(const ReportPlaceInputs& inputs, const std::string& path) {
+  if (path != BesidePath(inputs.exe)) MakePrivateFolders(path.substr(0, path.rfind('/')));
 }
 
 void MakePrivateFolders(const std::string& dir) {

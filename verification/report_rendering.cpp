@@ -8,35 +8,21 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string_view>
 
+#include "platform/filesystem/write_all.h"
 #include "platform/text/codepage.h"
 #include "verification/report_place.h"
 
 namespace zumt {
 namespace {
 
-// An XDG base folder from its variable; relative values are to be ignored.
-std::string AbsoluteFrom(const char* variable) {
-  const char* value = std::getenv(variable);
-  if (!value || value[0] != '/') return {};
-  return value;
-}
+// An XDG base folder from its variable; "" when unset or relative.
+std::string AbsoluteFrom(const char* variable) { return AbsolutePathFromEnvironment(variable).value_or(""); }
 
 bool IsDirectory(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
 }
 
 // Copies the report into `out` as UTF-8, CR LF becoming LF; any other CR or
@@ -65,9 +51,9 @@ bool Render(int in, int out) {
       start = cr + 1;  // the LF stays
     }
     lines.append(chunk.substr(start));
-    if (!WriteAll(out, text::Cp1251ToUtf8(lines))) return false;
+    if (!filesystem::WriteAll(out, text::Cp1251ToUtf8(lines))) return false;
   }
-  return !pendingCr || WriteAll(out, "\r");
+  return !pendingCr || filesystem::WriteAll(out, "\r");
 }
 
 }  // namespace

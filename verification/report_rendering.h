@@ -1,8 +1,8 @@
 // The report's UTF-8 rendering for the desktop: where it goes, writing it, what the opener gets.
-#pragma once
 // The report as a Linux desktop shows it: a UTF-8 rendering of Errors.txt
 // (which stays Windows-1251 with CR LF beside the program) in a folder of the
 // user's own, handed to the desktop's opener at the end of a run.
+#pragma once
 
 #include <string>
 

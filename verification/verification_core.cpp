@@ -79,7 +79,7 @@ constexpr const char* kNoErrors = "Ошибки в документе не на�
 }  // namespace
 
 void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome,
-                                    bool withKeys) {
+                                    bool withChecks) {
   if (outcome) *outcome = {};
   zumt::ReportFile report(reportPath_,
                           FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
@@ -121,15 +121,19 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
     if (q.IsEmpty()) {
       report.AddLine(kNoErrors);
     } else {
+      // The field names are built once, and the wording of every row is
+      // read into one buffer.
+      static const std::string kName = "Name", kForm = "ID_Form", kSection = "ID_Section", kRule = "ID_Rule",
+                               kCheck = "ID_Check";
+      std::string name;
       while (!q.Eof()) {
-        std::string name = q.FieldText("Name");
+        q.ReadFieldText(kName, name);
         report.AddLine(name);
-        if (outcome && withKeys) {
-          outcome->failedChecks.push_back({q.FieldValue("ID_Form"), q.FieldValue("ID_Section"),
-                                           q.FieldValue("ID_Rule"), q.FieldValue("ID_Check"),
-                                           std::move(name)});
-        } else if (outcome) {
-          outcome->failedChecks.push_back({{}, {}, {}, {}, std::move(name)});
+        if (outcome) {
+          ++outcome->failedCount;
+          if (withChecks)
+            outcome->failedChecks.push_back({q.FieldValue(kForm), q.FieldValue(kSection), q.FieldValue(kRule),
+                                             q.FieldValue(kCheck), name});
         }
         q.Next();
       }

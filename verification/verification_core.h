@@ -21,7 +21,8 @@ struct FailedCheck {
 // What one report entry said, for a caller that shows it in another form too.
 struct EntryOutcome {
   bool recognised = false;
-  std::vector<FailedCheck> failedChecks;  // in report order; the keys only when asked for
+  std::vector<FailedCheck> failedChecks;  // in report order; only when asked for
+  std::size_t failedCount = 0;            // the failed checks listed, asked for or not
 };
 
 // Whether a form code as handed to Verification names a recognised form.
@@ -67,11 +68,12 @@ class VerificationCore {
   void RunQuery(const std::string& sql);
   // Appends one report entry for CurrentFile (FirstEntry empties the report
   // first). Throws on any I/O or data-source error. When `outcome` is given,
-  // it receives what the entry says (as far as it got when an error ends it),
-  // with the four keys of every failed check when `withKeys` asks for them
-  // (reading them costs a field lookup each).
+  // it receives what the entry says (as far as it got when an error ends it):
+  // whether the form is recognised and how many checks failed, and, when
+  // `withChecks` asks for them, every failed check with its wording and its
+  // four keys (a copy of the wording and four field reads each).
   void Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome = nullptr,
-                    bool withKeys = false);
+                    bool withChecks = false);
 
  private:
   const EditionProfile& edition_;

@@ -55,7 +55,7 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
     done.path = core.CurrentFile;
     done.formCode = FormCode;
     try {
-      // The keys of the failed checks only for an observer, who may show them.
+      // The failed checks themselves only for an observer, who may show them.
       core.Verification(FirstEntry, FormCode, &done.entry, static_cast<bool>(services.DocumentDone));
     } catch (...) {
       // The error leaves the run here; an observer hears which entry it ended.
@@ -76,7 +76,7 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
     ++summary.verified;
     if (!done.entry.recognised) {
       ++summary.unknown;
-    } else if (!done.entry.failedChecks.empty()) {
+    } else if (done.entry.failedCount > 0) {
       ++summary.withFailedChecks;
     }
     if (services.DocumentDone) services.DocumentDone(done);

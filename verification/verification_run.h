@@ -53,8 +53,8 @@ struct RunServices {
   std::function<void(const std::string& text)> ShowMessage;  // plain message box
   // May be empty: nothing is opened.
   std::function<void(const std::string& path, shell::ShowState state)> ShellOpen;
-  // May be empty; after each entry. Only with an observer does the run read
-  // the keys of each failed check (FailedCheck).
+  // May be empty; after each entry. Only with an observer does the run
+  // gather each failed check (FailedCheck) with its wording and keys.
   std::function<void(const DocumentOutcome& done)> DocumentDone;
 };
 

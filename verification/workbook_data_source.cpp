@@ -91,6 +91,8 @@ std::string WorkbookQuery::SqlText() const {
 void WorkbookQuery::Open() {
   if (open_) return;
   result_ = Translated([&] { return datasource::Execute(SqlText(), connection_.Tables()); });
+  named_.clear();
+  text_.reset();
   open_ = true;
   ApplyFilter();
 }
@@ -98,6 +100,8 @@ void WorkbookQuery::Open() {
 void WorkbookQuery::Close() {
   open_ = false;
   result_ = {};
+  named_.clear();
+  text_.reset();
   visible_.clear();
   position_ = 0;
 }
@@ -141,8 +145,14 @@ void WorkbookQuery::SetFiltered(bool on) {
 
 std::size_t WorkbookQuery::ColumnIndex(const std::string& name) const {
   if (!open_) throw DataError("Cannot perform this operation on a closed dataset");
-  for (std::size_t i = 0; i < result_.columns.size(); ++i)
-    if (text::EqualsNoCase(result_.columns[i], name)) return i;
+  for (const auto& [known, index] : named_)
+    if (known == name) return index;
+  for (std::size_t i = 0; i < result_.columns.size(); ++i) {
+    if (text::EqualsNoCase(result_.columns[i], name)) {
+      named_.emplace_back(name, i);
+      return i;
+    }
+  }
   throw DataError("Field '" + name + "' not found");
 }
 
@@ -157,17 +167,31 @@ Variant WorkbookQuery::FieldValue(const std::string& name) const {
   return cell ? Variant(*cell) : Variant();
 }
 
+std::string WorkbookQuery::CellText(const spreadsheet::Cell* cell) const {
+  if (!cell) return {};
+  if (!text_) text_.emplace();
+  return datasource::CellToText(*cell, *text_);
+}
+
 std::string WorkbookQuery::FieldText(const std::string& name) const {
-  const spreadsheet::Cell* cell = CurrentCell(ColumnIndex(name));
-  return cell ? datasource::CellToText(*cell) : std::string();
+  return CellText(CurrentCell(ColumnIndex(name)));
 }
 
 std::string WorkbookQuery::FieldText(std::size_t position) const {
   if (!open_) throw DataError("Cannot perform this operation on a closed dataset");
   if (position >= result_.columns.size())
     throw DataError("Field index " + std::to_string(position) + " out of range");
-  const spreadsheet::Cell* cell = CurrentCell(position);
-  return cell ? datasource::CellToText(*cell) : std::string();
+  return CellText(CurrentCell(position));
+}
+
+void WorkbookQuery::ReadFieldText(const std::string& name, std::string& out) const {
+  const spreadsheet::Cell* cell = CurrentCell(ColumnIndex(name));
+  // A text is copied into the caller's buffer, whose capacity a loop over
+  // many rows reuses; other values are formatted as FieldText does.
+  if (cell && cell->type == spreadsheet::CellType::Text)
+    out.assign(cell->text);
+  else
+    out = CellText(cell);
 }
 
 void WorkbookQuery::Next() {

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "platform/datasource/cell_text.h"
 #include "platform/datasource/sql_engine.h"
 #include "platform/spreadsheet/workbook.h"
 #include "verification/data_access.h"
@@ -53,6 +56,7 @@ class WorkbookQuery : public Query {
   Variant FieldValue(const std::string& name) const override;
   std::string FieldText(const std::string& name) const override;
   std::string FieldText(std::size_t position) const override;
+  void ReadFieldText(const std::string& name, std::string& out) const override;
 
   void SetFilter(const std::string& expression) override;
   const std::string& Filter() const override { return filter_; }
@@ -66,6 +70,7 @@ class WorkbookQuery : public Query {
   void ApplyFilter();
   const spreadsheet::Cell* CurrentCell(std::size_t column) const;
   std::size_t ColumnIndex(const std::string& name) const;
+  std::string CellText(const spreadsheet::Cell* cell) const;
 
   const WorkbookConnection& connection_;
   std::vector<std::string> sql_;
@@ -75,6 +80,13 @@ class WorkbookQuery : public Query {
   std::size_t position_ = 0;          // index into visible_
   std::string filter_;
   bool filtered_ = false;
+  // The open result's columns as the caller names them: a loop that reads
+  // the same fields of every row finds each column by its case-folded name
+  // once, not once per row.
+  mutable std::vector<std::pair<std::string, std::size_t>> named_;
+  // The regional formats that turn numbers and dates into text, read at most
+  // once per open result.
+  mutable std::optional<datasource::TextContext> text_;
 };
 
 }  // namespace zumt

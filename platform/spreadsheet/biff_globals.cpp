@@ -7,7 +7,7 @@
 #include "platform/spreadsheet/biff_formats.h"
 #include "platform/spreadsheet/biff_names.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
-#include "platform/text/case_fold.h"
+#include "platform/spreadsheet/table_lookup.h"
 
 namespace zumt::spreadsheet::biff {
 
@@ -144,22 +144,14 @@ Globals ParseGlobals(Bytes stream, int biff) {
     g.xfIsDate.push_back(it != formatIsDate.end() ? it->second : IsBuiltinDateFormat(id));
   }
 
-  // Tables: the names that resolve to one area; a workbook-scope name wins
-  // over a sheet-scope one of the same spelling, otherwise the first stays.
-  std::unordered_map<std::string, std::size_t> byKey;
+  // Tables: the names that resolve to one area, under the scope rule of TableList.
+  TableList<TableName> tables;
   for (const NameRecord& n : names) {
     if (n.builtin || n.name.empty()) continue;
     const std::optional<Area> area = ResolveName(n, biff, links, g.sheets);
-    if (!area) continue;
-    const std::string key = text::FoldCase(n.name);
-    const auto it = byKey.find(key);
-    if (it == byKey.end()) {
-      byKey.emplace(key, g.tables.size());
-      g.tables.push_back({n.name, n.itab, *area});
-    } else if (n.itab == 0 && g.tables[it->second].scope != 0) {
-      g.tables[it->second] = {n.name, n.itab, *area};
-    }
+    if (area) tables.Add({n.name, n.itab, *area}, n.itab == 0);
   }
+  g.tables = std::move(tables).Take();
   return g;
 }
 

@@ -2,6 +2,7 @@
 #include "platform/spreadsheet/biff_records.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
@@ -59,23 +60,6 @@ void PieceReader::Skip(std::size_t n) {
 }
 
 void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
-  // Passing over a string that lies whole in this piece (indexing the shared
-  // strings does it for each of them): its size follows from its header.
-  if (!out && offset_ < pieces_[piece_].size()) {
-    const std::uint8_t* p = pieces_[piece_].data() + offset_;
-    const std::size_t avail = pieces_[piece_].size() - offset_;
-    const std::uint8_t f = p[0];
-    const std::size_t head = 1 + ((f & 0x08) ? 2 : 0) + ((f & 0x04) ? 4 : 0);
-    if (head <= avail) {
-      const std::size_t nruns = (f & 0x08) ? Le16(p + 1) : 0;
-      const std::size_t next = (f & 0x04) ? Le32(p + 1 + ((f & 0x08) ? 2 : 0)) : 0;
-      const std::size_t total = head + ((f & 0x01) ? 2 * cch : cch) + 4 * nruns + next;
-      if (total <= avail) {
-        offset_ += total;
-        return;
-      }
-    }
-  }
   std::uint8_t flags;
   if (!Byte(flags)) return;
   std::uint16_t runs = 0;
@@ -110,6 +94,18 @@ void PieceReader::UnicodeBody(std::size_t cch, std::string* out) {
 }
 
 void AppendLatin1(std::string& out, const std::uint8_t* p, std::size_t n) {
+  // Compressed strings are mostly plain ASCII (codes, numbers): that part is
+  // found eight bytes at a time and copied as it is.
+  std::size_t ascii = 0;
+  for (std::uint64_t v; ascii + 8 <= n; ascii += 8) {
+    std::memcpy(&v, p + ascii, 8);
+    if (v & 0x8080808080808080u) break;
+  }
+  while (ascii < n && p[ascii] < 0x80) ++ascii;
+  out.append(reinterpret_cast<const char*>(p), ascii);
+  p += ascii;
+  n -= ascii;
+  if (n == 0) return;
   std::size_t size = n;
   for (std::size_t i = 0; i < n; ++i) size += p[i] >> 7;
   std::size_t at = out.size();
@@ -142,59 +138,103 @@ void Append8Bit(std::string& out, const std::uint8_t* p, std::size_t n, int code
 void Utf16Decoder::Append(std::string& out, const std::uint8_t* p, std::size_t nchars) {
   // Sized once for the worst case, 3 bytes per unit (a surrogate pair gives
   // 4 for 2 units) and 3 more for a high surrogate left from the last chunk;
-  // the bytes not used are cut off at the end. One pass: texts are mostly
-  // ASCII and Cyrillic, which take the first two branches.
-  std::size_t at = out.size();
-  out.resize(at + 3 * nchars + (pending_ ? 3 : 0));
-  char* o = out.data();
-  const auto put = [&](char32_t cp) {
-    if (cp < 0x80) {
-      o[at++] = static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      o[at++] = static_cast<char>(0xC0 | (cp >> 6));
-      o[at++] = static_cast<char>(0x80 | (cp & 0x3F));
+  // the bytes not used are cut off at the end. Plain pointers and a local
+  // copy of the pending surrogate: stores through char pointers may alias
+  // anything, members included, and would force reloads.
+  const std::size_t start = out.size();
+  out.resize(start + 3 * nchars + (pending_ ? 3 : 0));
+  char* const first = out.data();
+  char* o = first + start;
+  const std::uint8_t* const end = p + 2 * nchars;
+  const std::uint8_t* const stop4 = end - std::min<std::size_t>(2 * nchars, 6);  // four units left before it
+  char32_t pending = pending_;
+  const auto put = [&o](char32_t cp) {
+    if (cp < 0x800) {
+      o[0] = static_cast<char>(0xC0 | (cp >> 6));
+      o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 2;
     } else if (cp < 0x10000) {
-      o[at++] = static_cast<char>(0xE0 | (cp >> 12));
-      o[at++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      o[at++] = static_cast<char>(0x80 | (cp & 0x3F));
+      o[0] = static_cast<char>(0xE0 | (cp >> 12));
+      o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 3;
     } else {
-      o[at++] = static_cast<char>(0xF0 | (cp >> 18));
-      o[at++] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      o[at++] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      o[at++] = static_cast<char>(0x80 | (cp & 0x3F));
+      o[0] = static_cast<char>(0xF0 | (cp >> 18));
+      o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 4;
     }
   };
-  for (std::size_t i = 0; i < nchars; ++i) {
-    const char32_t u = Le16(p + 2 * i);
-    if (!pending_) {
-      if (u < 0x80) {
-        o[at++] = static_cast<char>(u);
-        continue;
-      }
-      if (u < 0x800) {
-        o[at++] = static_cast<char>(0xC0 | (u >> 6));
-        o[at++] = static_cast<char>(0x80 | (u & 0x3F));
-        continue;
-      }
-    }
-    if (pending_) {
+  // One unit of any kind; a high surrogate waits for the next unit, which
+  // must be a low one, and any other lone surrogate becomes U+FFFD.
+  const auto unit = [&](char32_t u) {
+    if (pending) {
       if (u >= 0xDC00 && u <= 0xDFFF) {
-        put(0x10000 + ((pending_ - 0xD800) << 10) + (u - 0xDC00));
-        pending_ = 0;
-        continue;
+        put(0x10000 + ((pending - 0xD800) << 10) + (u - 0xDC00));
+        pending = 0;
+        return;
       }
       put(0xFFFD);
-      pending_ = 0;
+      pending = 0;
     }
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      pending_ = u;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      put(0xFFFD);
-    } else {
+    if (u < 0x80) {
+      *o++ = static_cast<char>(u);
+    } else if (u < 0xD800 || u > 0xDFFF) {
       put(u);
+    } else if (u <= 0xDBFF) {
+      pending = u;
+    } else {
+      put(0xFFFD);
     }
+  };
+  constexpr std::uint64_t kLanes = 0x0001000100010001;  // one in each 16-bit lane
+  while (p < end) {
+    // Four units at a time when none is above U+07FF (ASCII, and Cyrillic,
+    // most of the texts' letters), worked out in the 16-bit lanes of one
+    // 64-bit word read and stored little-endian.
+    while (std::endian::native == std::endian::little && !pending && p < stop4) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      if ((w & (0xF800 * kLanes)) != 0) break;
+      p += 8;
+      // Adding 0x7F80 sets a lane's top bit exactly when the lane is at
+      // least U+0080, without carrying into the next lane.
+      const std::uint64_t two = (w + 0x7F80 * kLanes) & (0x8000 * kLanes);
+      if (two == 0) {  // four ASCII characters, one byte each
+        std::uint64_t x = (w | (w >> 8)) & 0x0000FFFF0000FFFF;
+        x |= x >> 16;
+        const auto bytes = static_cast<std::uint32_t>(x);
+        std::memcpy(o, &bytes, 4);
+        o += 4;
+        continue;
+      }
+      // Each lane's two-byte form, lead byte first.
+      const std::uint64_t lead = ((w >> 6) & (0x1F * kLanes)) | (0xC0 * kLanes);
+      const std::uint64_t trail = (w & (0x3F * kLanes)) | (0x80 * kLanes);
+      const std::uint64_t pairs = lead | (trail << 8);
+      if (two == 0x8000 * kLanes) {  // four letters, two bytes each
+        std::memcpy(o, &pairs, 8);
+        o += 8;
+        continue;
+      }
+      // A mix: each lane's bytes (the character itself when it is ASCII)
+      // stored as two, the pointer moved on by one or two.
+      const std::uint64_t twoLanes = (two >> 15) * 0xFFFF;
+      const std::uint64_t mixed = (pairs & twoLanes) | (w & ~twoLanes);
+      for (int k = 0; k < 64; k += 16) {
+        const auto bytes = static_cast<std::uint16_t>(mixed >> k);
+        std::memcpy(o, &bytes, 2);
+        o += 1 + ((two >> (k + 15)) & 1);
+      }
+    }
+    // The rest one unit at a time: four that hold one above U+07FF, the
+    // last three, or any after a high surrogate.
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(end - p) / 2, 4);
+    for (std::size_t k = 0; k < n; ++k, p += 2) unit(Le16(p));
   }
-  out.resize(at);
+  pending_ = pending;
+  out.resize(static_cast<std::size_t>(o - first));
 }
 
 void Utf16Decoder::Finish(std::string& out) {

@@ -53,16 +53,18 @@ struct Record {
 // Inline: a sheet's walk calls it once per cell.
 [[noreturn]] void ThrowTruncatedRecord(std::size_t pos);
 inline bool NextRecord(Bytes stream, std::size_t& pos, Record& rec) {
+  const std::size_t at = pos;  // a local: `pos` may be seen by the caller's other calls
   const std::size_t size = stream.size();
-  if (pos >= size) return false;
-  if (size - pos < 4) ThrowTruncatedRecord(pos);
-  const std::uint8_t* h = stream.data() + pos;
-  const std::size_t len = Le16(h + 2);
-  if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
-  rec.type = Le16(h);
-  rec.offset = pos;
+  if (at >= size) return false;
+  if (size - at < 4) ThrowTruncatedRecord(at);
+  const std::uint8_t* h = stream.data() + at;
+  const std::uint32_t head = Le32(h);  // type, then length
+  const std::size_t len = head >> 16;
+  if (size - at - 4 < len) ThrowTruncatedRecord(at);
+  rec.type = static_cast<std::uint16_t>(head);
+  rec.offset = at;
   rec.data = Bytes(h + 4, len);
-  pos += 4 + len;
+  pos = at + 4 + len;
   return true;
 }
 
@@ -101,6 +103,34 @@ class PieceReader {
   // Offset of the reading position from `base` (the stream's first byte).
   std::size_t Position(const std::uint8_t* base) const {
     return static_cast<std::size_t>(pieces_[piece_].data() + offset_ - base);
+  }
+
+  // Passes over the whole BIFF8 unicode strings (character count, flags
+  // byte, optional run count and extended size, characters, runs and
+  // extended data) that lie entirely in the current piece, from its header
+  // alone, calling `onString` with the offset from `base` of each one's
+  // count. Stops before the first string that goes on into the next piece.
+  template <class OnString>
+  void SkipWholeStrings(const std::uint8_t* base, OnString&& onString) {
+    const std::uint8_t* const data = pieces_[piece_].data();
+    const std::size_t size = pieces_[piece_].size();
+    std::size_t at = offset_;
+    while (size - at >= 3) {
+      const std::uint8_t* p = data + at;
+      const std::size_t cch = Le16(p);
+      const std::uint8_t flags = p[2];
+      std::size_t total = 3 + ((flags & 0x01) ? 2 * cch : cch);
+      if (flags & 0x0C) {  // rich-text runs, extended (phonetic) data
+        const std::size_t head = ((flags & 0x08) ? 2 : 0) + ((flags & 0x04) ? 4 : 0);
+        if (size - at - 3 < head) break;
+        if (flags & 0x08) total += 2 + 4 * static_cast<std::size_t>(Le16(p + 3));
+        if (flags & 0x04) total += 4 + static_cast<std::size_t>(Le32(p + 3 + ((flags & 0x08) ? 2 : 0)));
+      }
+      if (size - at < total) break;
+      onString(static_cast<std::size_t>(p - base));
+      at += total;
+    }
+    offset_ = at;
   }
 
   // The rest of a BIFF8 unicode string whose character count has been read:

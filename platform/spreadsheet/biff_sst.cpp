@@ -12,12 +12,24 @@ void SharedStrings::Index(Bytes stream, std::vector<Bytes> pieces) {
   starts_.clear();
   for (const Bytes& p : pieces_) pieceStarts_.push_back(static_cast<std::uint32_t>(p.data() - base_));
   PieceReader reader(pieces_, 0, 0);
-  reader.Skip(8);  // total and unique counts
+  std::uint32_t references = 0, unique = 0;  // total and unique counts
+  reader.U32(references);
+  reader.U32(unique);
+  // The unique count only sizes the index, within what the data can hold:
+  // each string takes 3 bytes at least.
+  std::size_t bytes = 0;
+  for (const Bytes& p : pieces_) bytes += p.size();
+  starts_.reserve(std::min<std::size_t>(unique, bytes / 3));
+  const auto add = [this](std::size_t start) { starts_.push_back(static_cast<std::uint32_t>(start)); };
   std::uint16_t cch;
-  while (!reader.AtEnd()) {
+  while (true) {
+    // Most strings lie whole in one piece and are passed over by their header.
+    reader.SkipWholeStrings(base_, add);
+    if (reader.AtEnd()) break;
+    // One that goes on into the next piece (its header perhaps too).
     const std::size_t start = reader.Position(base_);
     if (!reader.U16(cch)) break;
-    starts_.push_back(static_cast<std::uint32_t>(start));
+    add(start);
     reader.UnicodeBody(cch, nullptr);
   }
 }

@@ -173,6 +173,28 @@ struct CompoundFile::Impl {
     return out;
   }
 
+  // Whether the FAT chain from `start` runs through `count` consecutive
+  // sectors, each in the file and covered by a FAT sector that is: the usual
+  // layout of a large stream. Such a chain is exactly what Chain would give,
+  // without a list of its sectors or a mark per sector; any other chain is
+  // left to Chain, which also reports its faults.
+  bool Consecutive(std::uint32_t start, std::uint64_t count) const {
+    if (count == 0 || start > kMaxRegularSector || start >= sectorCount || count > sectorCount - start) {
+      return false;
+    }
+    const auto last = static_cast<std::uint32_t>(start + count - 1);
+    if (last >= fat.size()) return false;
+    const std::uint32_t perFatSector = sectorShift - 2;  // log2 of the entries in one FAT sector
+    for (std::uint32_t f = start >> perFatSector; f <= last >> perFatSector; ++f) {
+      if (!fatSectorPresent[f]) return false;
+    }
+    const std::uint32_t* next = fat.data();
+    for (std::uint32_t s = start; s < last; ++s) {
+      if (next[s] != s + 1) return false;
+    }
+    return true;
+  }
+
   // Copies `size` bytes of the sectors `chain` (whole sectors but the last).
   std::vector<std::uint8_t> Gather(const std::vector<std::uint32_t>& chain, std::uint64_t size) const {
     std::vector<std::uint8_t> out;
@@ -404,6 +426,13 @@ std::optional<std::span<const std::uint8_t>> CompoundFile::StreamInPlace(std::st
   if (e == nullptr) return std::nullopt;
   const std::uint64_t size = impl_->EntrySize(*e);
   if (size == 0 || size < impl_->miniCutoff) return std::nullopt;
+  const std::uint64_t count = (size + impl_->sectorSize - 1) >> impl_->sectorShift;
+  if (size <= static_cast<std::uint64_t>(impl_->sectorCount) * impl_->sectorSize &&
+      impl_->Consecutive(e->start, count)) {
+    // The padded copy of a last sector that the file cuts short is not in place.
+    if (!impl_->tail.empty() && e->start + count == impl_->sectorCount) return std::nullopt;
+    return std::span<const std::uint8_t>(impl_->Sector(e->start), static_cast<std::size_t>(size));
+  }
   const auto chain = impl_->RegularChain(*e, "stream '" + std::string(name) + "'");
   if (static_cast<std::uint64_t>(chain.size()) * impl_->sectorSize < size) return std::nullopt;
   for (std::size_t i = 1; i < chain.size(); ++i)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ods_values.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
@@ -241,8 +242,8 @@ Cell AreaReader::CellValue() {
   // A formula that ends in an error: LibreOffice stores the error's text as
   // the cell's string and marks the cell as an error in its own attribute.
   if (calcError_) {
-    const std::optional<int> code = ErrorCode(text_);
-    return {CellType::Error, static_cast<double>(code ? *code : 0x0F), {}};  // unknown: #VALUE!
+    const int code = ErrorValueCode(TrimXmlSpace(text_)).value_or(0x0F);  // unknown: #VALUE!
+    return {CellType::Error, static_cast<double>(code), {}};
   }
   if (valueType_ == "float" || valueType_ == "percentage" || valueType_ == "currency") {
     if (const auto v = ParseNumber(value_)) return Cell::MakeNumber(*v);

@@ -1,8 +1,7 @@
 // TableIndex: sheets and named ranges from a pass over content.xml that passes over every sheet's rows.
 #include "platform/spreadsheet/ods_table_index.h"
 
-#include <unordered_map>
-
+#include "platform/spreadsheet/table_lookup.h"
 #include "platform/text/case_fold.h"
 
 namespace zumt::spreadsheet::ods {
@@ -19,6 +18,7 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
   if (opensSheet) {
     const char* name = attrs.Get("name", kTableNs);
     sheets_.emplace_back(name ? name : "");
+    before_.push_back({bodyContent_, EventBytes().from});
     sheet_ = static_cast<long>(sheets_.size()) - 1;
     sheetLevel_ = depth_.depth();
     return;
@@ -42,7 +42,10 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
     if (ns != Ns::Office || (local != "document-content" && local != "body")) skip_ = 1;
     return;
   }
-  if (depth_.depth() == body) return;  // office:spreadsheet itself
+  if (depth_.depth() == body) {  // office:spreadsheet itself
+    bodyContent_ = EventBytes().to;
+    return;
+  }
   // table:named-expressions, in office:spreadsheet (the workbook's) or
   // directly in a sheet (the sheet's own); every other subtree is passed over.
   const int parent = sheet_ >= 0 ? sheetLevel_ : body;
@@ -72,9 +75,7 @@ void TableIndex::EndElement(const XmlName&) {
 }
 
 std::vector<TableName> TableIndex::Tables() const {
-  std::vector<TableName> tables;
-  std::unordered_map<std::string, std::size_t> byKey;
-  std::vector<long> scopes;
+  TableList<TableName> tables;
   for (const Name& n : names_) {
     if (n.name.empty()) continue;
     std::optional<CellRange> area = n.expression ? ParseRangeExpression(n.range) : ParseCellRange(n.range);
@@ -100,18 +101,9 @@ std::vector<TableName> TableIndex::Tables() const {
       if (text::FoldCase(sheets_[i]) == folded) sheet = i;
     }
     if (sheet == sheets_.size()) continue;
-    const std::string key = text::FoldCase(n.name);
-    const auto it = byKey.find(key);
-    if (it == byKey.end()) {
-      byKey.emplace(key, tables.size());
-      tables.push_back({n.name, sheet, *area});
-      scopes.push_back(n.scope);
-    } else if (n.scope < 0 && scopes[it->second] >= 0) {
-      tables[it->second] = {n.name, sheet, *area};
-      scopes[it->second] = n.scope;
-    }
+    tables.Add({n.name, sheet, *area}, n.scope < 0);
   }
-  return tables;
+  return std::move(tables).Take();
 }
 
 }  // namespace zumt::spreadsheet::ods

@@ -6,6 +6,7 @@
 // and those of each sheet.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ class TableIndex final : public XmlHandler {
 
   const std::vector<std::string>& Sheets() const { return sheets_; }
 
+  // For each sheet, the bytes of content.xml between the end of
+  // office:spreadsheet's start tag and the start of the sheet's own: the
+  // sheets before it and the document's settings, whole elements all. A
+  // parse that leaves them out sees the sheet as the first.
+  const std::vector<XmlByteRange>& BytesBeforeSheets() const { return before_; }
+
   // The names that are one area on one existing sheet, in document order (a
   // sheet's own names come inside the sheet, before the workbook's), one per
   // spelling compared case-insensitively: a workbook-scope name wins over a
@@ -53,6 +60,8 @@ class TableIndex final : public XmlHandler {
   int skip_ = 0;
   bool done_ = false;
   std::vector<std::string> sheets_;
+  std::vector<XmlByteRange> before_;
+  std::uint64_t bodyContent_ = 0;  // where office:spreadsheet's content starts
   std::vector<Name> names_;
 };
 

@@ -147,17 +147,4 @@ std::optional<bool> ParseBoolean(std::string_view text) {
   return std::nullopt;
 }
 
-std::optional<int> ErrorCode(std::string_view text) {
-  static constexpr struct {
-    std::string_view text;
-    int code;
-  } kErrors[] = {{"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
-                 {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A}};
-  text = TrimXmlSpace(text);
-  for (const auto& e : kErrors) {
-    if (e.text == text) return e.code;
-  }
-  return std::nullopt;
-}
-
 }  // namespace zumt::spreadsheet::ods

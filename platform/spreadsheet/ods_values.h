@@ -1,5 +1,4 @@
-// ods_values: the lexical forms of OpenDocument cell values (numbers, dates, durations, booleans, error
-// texts).
+// ods_values: the lexical forms of OpenDocument cell values (numbers, dates, durations, booleans).
 #pragma once
 
 // The typed values of OpenDocument cells: numbers (xsd:double), dates and
@@ -24,9 +23,5 @@ std::optional<double> ParseDuration(std::string_view text);
 
 // office:boolean-value: "true"/"false" (or "1"/"0").
 std::optional<bool> ParseBoolean(std::string_view text);
-
-// The legacy error code of an error text as a formula cell shows it
-// ("#DIV/0!" is 7, "#N/A" is 42); nothing for any other text.
-std::optional<int> ErrorCode(std::string_view text);
 
 }  // namespace zumt::spreadsheet::ods

@@ -19,12 +19,11 @@
 // more bytes after it. The declared size is checked against the bytes held
 // before anything is allocated or hashed, and every descriptor value is
 // checked before the (deliberately slow) key derivation starts. Hashes,
-// HMAC, AES, CBC and base64 are Nettle's; the descriptor is read with expat,
-// and one that carries a document type declaration is refused, so no entity
-// is ever expanded.
+// HMAC, AES, CBC and base64 are Nettle's; the descriptor is read with
+// XmlStream, which refuses a document type declaration, so no entity is
+// ever expanded.
 #include "platform/spreadsheet/ooxml_decrypt.h"
 
-#include <expat.h>
 #include <nettle/aes.h>
 #include <nettle/base64.h>
 #include <nettle/cbc.h>
@@ -45,6 +44,7 @@
 #include "platform/spreadsheet/compound_file.h"
 #include "platform/spreadsheet/little_endian.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
+#include "platform/spreadsheet/xml_stream.h"
 
 namespace zumt::spreadsheet {
 
@@ -67,9 +67,9 @@ constexpr std::array<std::uint8_t, 8> kKeyValueBlock = {0x14, 0x6E, 0x0B, 0xE7, 
 constexpr std::array<std::uint8_t, 8> kHmacKeyBlock = {0x5F, 0xB2, 0xAD, 0x01, 0x0C, 0xB9, 0xE1, 0xF6};
 constexpr std::array<std::uint8_t, 8> kHmacValueBlock = {0xA0, 0x67, 0x7F, 0x02, 0xB2, 0x2C, 0x84, 0x33};
 
-constexpr const char* kEncryptionNs = "http://schemas.microsoft.com/office/2006/encryption";
-constexpr const char* kPasswordNs = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
-constexpr const char* kPasswordUri = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
+constexpr std::string_view kEncryptionNs = "http://schemas.microsoft.com/office/2006/encryption";
+// The password key encryptor's namespace, which is also its keyEncryptor's uri.
+constexpr std::string_view kPasswordNs = "http://schemas.microsoft.com/office/2006/keyEncryptor/password";
 
 [[noreturn]] void WrongPassword() { throw SpreadsheetError("encrypted workbook"); }
 
@@ -321,76 +321,39 @@ struct Descriptor {
   bool otherEncryptor = false;  // a key encryptor for a certificate
 };
 
-// Collects the descriptor's elements while expat reads it; the first fault
-// stops the parser and is kept in `error`.
-class DescriptorReader {
+// Collects the descriptor's elements as XmlStream reads it; the first fault,
+// the document's or a value's, ends the read as "the XML descriptor ...".
+class DescriptorReader final : public XmlHandler {
  public:
-  Descriptor Read(View xml) {
-    XML_Parser parser = XML_ParserCreateNS(nullptr, '|');
-    if (parser == nullptr) throw std::bad_alloc();
-    parser_ = parser;
-    XML_SetUserData(parser, this);
-    XML_SetElementHandler(parser, &DescriptorReader::Start, &DescriptorReader::End);
-    XML_SetStartDoctypeDeclHandler(parser, &DescriptorReader::Doctype);
-    const bool ok = XML_Parse(parser, reinterpret_cast<const char*>(xml.data()), static_cast<int>(xml.size()),
-                              XML_TRUE) == XML_STATUS_OK;
-    std::string fault = error_;
-    if (!ok && fault.empty()) {
-      fault = std::string("is not well-formed XML (") + XML_ErrorString(XML_GetErrorCode(parser)) +
-              " at line " + Num(XML_GetCurrentLineNumber(parser)) + ")";
+  static Descriptor Read(View xml) {
+    DescriptorReader reader;
+    XmlStream stream("EncryptionInfo", reader);
+    try {
+      stream.Feed(std::string_view(reinterpret_cast<const char*>(xml.data()), xml.size()));
+      stream.Finish();
+    } catch (const SpreadsheetError&) {
+      if (const std::optional<XmlFault>& fault = stream.Fault())
+        Damaged("the XML descriptor " + Wording(*fault));
+      throw;
     }
-    XML_ParserFree(parser);
-    if (!fault.empty()) Damaged("the XML descriptor " + fault);
-    if (!sawRoot_) Damaged("the XML descriptor has no encryption element");
-    return std::move(d_);
+    if (!reader.sawRoot_) Damaged("the XML descriptor has no encryption element");
+    return std::move(reader.d_);
   }
 
- private:
-  static constexpr int kMaxDepth = 32;
-
-  void Fail(std::string what) {
-    if (error_.empty()) error_ = std::move(what);
-    XML_StopParser(parser_, XML_FALSE);
-  }
-
-  static void Doctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-    static_cast<DescriptorReader*>(self)->Fail("has a document type declaration");
-  }
-
-  static void End(void* self, const XML_Char*) { --static_cast<DescriptorReader*>(self)->depth_; }
-
-  static void Start(void* self, const XML_Char* name, const XML_Char** attrs) {
-    static_cast<DescriptorReader*>(self)->OnStart(name, attrs);
-  }
-
-  static const char* Attr(const XML_Char** attrs, std::string_view name) {
-    for (; attrs[0] != nullptr; attrs += 2)
-      if (name == attrs[0]) return attrs[1];
-    return nullptr;
-  }
-
-  // Expat names an element "namespace|local" when it has a namespace.
-  static bool Is(std::string_view name, std::string_view ns, std::string_view local) {
-    return name.size() == ns.size() + 1 + local.size() && name.substr(0, ns.size()) == ns &&
-           name[ns.size()] == '|' && name.substr(ns.size() + 1) == local;
-  }
-
-  void OnStart(std::string_view name, const XML_Char** attrs) {
-    if (!error_.empty()) return;
-    if (++depth_ > kMaxDepth) return Fail("nests elements too deep");
-    if (depth_ == 1) {
-      if (!Is(name, kEncryptionNs, "encryption")) return Fail("does not start with an encryption element");
+  void StartElement(const XmlName& name, const XmlAttributes& attrs) override {
+    if (++depth_ == 1) {
+      if (!name.Is(kEncryptionNs, "encryption")) Fail("does not start with an encryption element");
       sawRoot_ = true;
-    } else if (Is(name, kEncryptionNs, "keyData") && !d_.keyData) {
+    } else if (name.Is(kEncryptionNs, "keyData") && !d_.keyData) {
       d_.keyData = ReadParams(attrs, "keyData");
-    } else if (Is(name, kEncryptionNs, "dataIntegrity") && !d_.integrity) {
+    } else if (name.Is(kEncryptionNs, "dataIntegrity") && !d_.integrity) {
       d_.integrity = true;
       d_.hmacKey = Base64(attrs, "dataIntegrity", "encryptedHmacKey");
       d_.hmacValue = Base64(attrs, "dataIntegrity", "encryptedHmacValue");
-    } else if (Is(name, kEncryptionNs, "keyEncryptor")) {
-      const char* uri = Attr(attrs, "uri");
-      if (uri == nullptr || std::string_view(uri) != kPasswordUri) d_.otherEncryptor = true;
-    } else if (Is(name, kPasswordNs, "encryptedKey") && !d_.password) {
+    } else if (name.Is(kEncryptionNs, "keyEncryptor")) {
+      const char* uri = attrs.Get("uri");
+      if (uri == nullptr || std::string_view(uri) != kPasswordNs) d_.otherEncryptor = true;
+    } else if (name.Is(kPasswordNs, "encryptedKey") && !d_.password) {
       d_.password = ReadParams(attrs, "encryptedKey");
       d_.spinCount = Number(attrs, "encryptedKey", "spinCount");
       d_.verifierInput = Base64(attrs, "encryptedKey", "encryptedVerifierHashInput");
@@ -398,59 +361,66 @@ class DescriptorReader {
       d_.keyValue = Base64(attrs, "encryptedKey", "encryptedKeyValue");
     }
   }
+  void EndElement(const XmlName&) override { --depth_; }
+  void Text(std::string_view) override {}
 
-  CipherParams ReadParams(const XML_Char** attrs, const char* element) {
+ private:
+  // The document's own faults in the words the descriptor's messages use.
+  static std::string Wording(const XmlFault& fault) {
+    switch (fault.kind) {
+      case XmlFault::Kind::DocumentType:
+        return "has a document type declaration";
+      case XmlFault::Kind::TooDeep:
+        return "nests elements too deep";
+      case XmlFault::Kind::Malformed:
+        break;
+    }
+    return "is not well-formed XML (" + fault.detail + " at line " + Num(fault.line) + ")";
+  }
+
+  [[noreturn]] static void Fail(const std::string& what) { Damaged("the XML descriptor " + what); }
+
+  static CipherParams ReadParams(const XmlAttributes& attrs, const char* element) {
     CipherParams p;
     p.saltSize = Number(attrs, element, "saltSize");
     p.blockSize = Number(attrs, element, "blockSize");
     p.keyBits = Number(attrs, element, "keyBits");
     p.hashSize = Number(attrs, element, "hashSize");
-    p.cipher = Text(attrs, element, "cipherAlgorithm");
-    p.chaining = Text(attrs, element, "cipherChaining");
-    p.hashName = Text(attrs, element, "hashAlgorithm");
+    p.cipher = Required(attrs, element, "cipherAlgorithm");
+    p.chaining = Required(attrs, element, "cipherChaining");
+    p.hashName = Required(attrs, element, "hashAlgorithm");
     p.salt = Base64(attrs, element, "saltValue");
     return p;
   }
 
-  std::string Text(const XML_Char** attrs, const char* element, const char* name) {
-    const char* v = Attr(attrs, name);
-    if (v == nullptr) {
-      Fail(std::string("lacks ") + element + "/@" + name);
-      return {};
-    }
+  static std::string Required(const XmlAttributes& attrs, const char* element, const char* name) {
+    const char* v = attrs.Get(name);
+    if (v == nullptr) Fail(std::string("lacks ") + element + "/@" + name);
     return v;
   }
 
-  std::uint32_t Number(const XML_Char** attrs, const char* element, const char* name) {
-    const std::string v = Text(attrs, element, name);
+  static std::uint32_t Number(const XmlAttributes& attrs, const char* element, const char* name) {
+    const std::string v = Required(attrs, element, name);
     std::uint32_t n = 0;
     const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    if (!error_.empty()) return 0;
-    if (v.empty() || ec != std::errc() || end != v.data() + v.size()) {
+    if (v.empty() || ec != std::errc() || end != v.data() + v.size())
       Fail(std::string("has a bad number in ") + element + "/@" + name + ": \"" + v.substr(0, 20) + "\"");
-      return 0;
-    }
     return n;
   }
 
-  Bytes Base64(const XML_Char** attrs, const char* element, const char* name) {
-    const std::string v = Text(attrs, element, name);
-    if (!error_.empty()) return {};
+  static Bytes Base64(const XmlAttributes& attrs, const char* element, const char* name) {
+    const std::string v = Required(attrs, element, name);
     Bytes out(BASE64_DECODE_LENGTH(v.size()));
     base64_decode_ctx ctx;
     base64_decode_init(&ctx);
     std::size_t length = out.size();
-    if (!base64_decode_update(&ctx, &length, out.data(), v.size(), v.data()) || !base64_decode_final(&ctx)) {
+    if (!base64_decode_update(&ctx, &length, out.data(), v.size(), v.data()) || !base64_decode_final(&ctx))
       Fail(std::string("has bad base64 in ") + element + "/@" + name);
-      return {};
-    }
     out.resize(length);
     return out;
   }
 
-  XML_Parser parser_ = nullptr;
   Descriptor d_;
-  std::string error_;
   int depth_ = 0;
   bool sawRoot_ = false;
 };
@@ -487,7 +457,7 @@ Bytes DecryptAgile(View info, Bytes stream, std::u16string_view password) {
   // A stream padded with zeros after a UTF-8 (or ASCII) descriptor.
   if (!xml.empty() && xml.front() == '<')
     while (xml.back() == 0) xml = xml.first(xml.size() - 1);
-  const Descriptor d = DescriptorReader().Read(xml);
+  const Descriptor d = DescriptorReader::Read(xml);
   if (!d.password) {
     if (d.otherEncryptor) Unsupported("a certificate instead of a password");
     Damaged("the XML descriptor has no password key encryptor");

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ooxml_names.h"
 #include "platform/spreadsheet/ooxml_rich_text.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
@@ -29,18 +30,13 @@ bool ParseUnsigned(std::string_view s, T& v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
 
-// The error values as the legacy format codes them.
+// The error values as the legacy format codes them; "#GETTING_DATA" (a value
+// still being fetched) is one only this format writes, and an error value of
+// a later version reads as #N/A.
 double ErrorCode(std::string_view text) {
-  static constexpr struct {
-    std::string_view text;
-    int code;
-  } kErrors[] = {{"#NULL!", 0x00}, {"#DIV/0!", 0x07}, {"#VALUE!", 0x0F}, {"#REF!", 0x17},
-                 {"#NAME?", 0x1D}, {"#NUM!", 0x24},   {"#N/A", 0x2A},    {"#GETTING_DATA", 0x2B}};
   text = TrimXmlSpace(text);
-  for (const auto& e : kErrors) {
-    if (e.text == text) return e.code;
-  }
-  return 0x2A;  // an error value of a later version: read as #N/A
+  if (text == "#GETTING_DATA") return 0x2B;
+  return ErrorValueCode(text).value_or(0x2A);
 }
 
 // An ISO 8601 date, date-time or time ("2009-03-15", "2009-03-15T10:30:00.5Z",

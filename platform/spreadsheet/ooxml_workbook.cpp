@@ -203,7 +203,6 @@ class WorkbookPart final : public XmlHandler {
 
 struct OoxmlTable {
   std::string name;
-  bool sheetScope = false;
   std::size_t sheet = 0;
   CellArea area;
 };
@@ -253,11 +252,10 @@ class OoxmlWorkbook final : public Workbook {
   WorkbookFormat Format() const override { return WorkbookFormat::OfficeOpenXml; }
 
  private:
-  // Tables: the names that resolve to one area on one worksheet; a
-  // workbook-scope name wins over a sheet-scope one of the same spelling,
-  // otherwise the first stays. Built-in names (print areas, filters) are none.
+  // Tables: the names that resolve to one area on one worksheet, under the
+  // scope rule of TableList. Built-in names (print areas, filters) are none.
   void ResolveTables(const std::vector<DefinedName>& names) {
-    std::unordered_map<std::string, std::size_t> byKey;
+    TableList<OoxmlTable> tables;
     for (const DefinedName& n : names) {
       if (n.name.empty() || n.name.rfind("_xlnm.", 0) == 0 || n.localSheet == -2) continue;
       if (n.localSheet >= 0 && static_cast<std::size_t>(n.localSheet) >= sheets_.size()) continue;
@@ -273,16 +271,9 @@ class OoxmlWorkbook final : public Workbook {
         }
       }
       if (!sheet || sheets_[*sheet].part.empty()) continue;  // a missing sheet, or no worksheet
-      const OoxmlTable table{n.name, n.localSheet >= 0, *sheet, ref->area};
-      const std::string key = text::FoldCase(n.name);
-      const auto it = byKey.find(key);
-      if (it == byKey.end()) {
-        byKey.emplace(key, tables_.size());
-        tables_.push_back(table);
-      } else if (!table.sheetScope && tables_[it->second].sheetScope) {
-        tables_[it->second] = table;
-      }
+      tables.Add({n.name, *sheet, ref->area}, n.localSheet < 0);
     }
+    tables_ = std::move(tables).Take();
   }
 
   Table Read(const OoxmlTable& t, const ReadOptions& options) const {

@@ -3,9 +3,11 @@
 // All of a document's sheets are in one part, content.xml, and its named
 // ranges come after the sheets (a sheet's own names at the end of the
 // sheet), so opening streams the whole part once for the sheets and the
-// names, passing over the rows; reading a table streams it again, only as
-// far as the end of the table's area, and looks only at the rows the area
-// spans. The part is never held whole, nor built into a tree.
+// names, passing over the rows, and notes where each sheet starts; reading
+// a table streams it again, only as far as the end of the table's area,
+// parses none of the sheets before the table's (the first pass has found
+// them well-formed), and looks only at the rows the area spans. The part is
+// never held whole, nor built into a tree.
 //
 // Texts are decoded while reading: they lie inline in the cells, so leaving
 // them pending would save nothing, and a table read with deferred texts
@@ -79,6 +81,7 @@ class OdsWorkbook final : public Workbook {
     ods::TableIndex index;
     XmlStream::ParseEntry(zip_, kContent, contentLimit_, index);
     tables_ = index.Tables();
+    beforeSheets_ = index.BytesBeforeSheets();
   }
 
   std::vector<std::string> TableNames() const override { return NamesOf(tables_); }
@@ -87,8 +90,11 @@ class OdsWorkbook final : public Workbook {
   Table ReadTable(std::string_view name, const ReadOptions& options) const override {
     const ods::TableName& t = FindTable(tables_, name);
     const CellArea area{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol};
-    ods::AreaReader reader(t.sheet, area, t.name, limits_);
-    XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader);
+    // The parse passes over the sheets before the table's without reading
+    // them: the first one it sees is the table's.
+    const XmlByteRange before = beforeSheets_.at(t.sheet);
+    ods::AreaReader reader(0, area, t.name, limits_);
+    XmlStream::ParseEntry(zip_, kContent, contentLimit_, reader, before);
     ReadOptions now = options;
     now.deferText = false;
     return MakeTable(t.name, reader.Finish(), now, nullptr);
@@ -102,6 +108,7 @@ class OdsWorkbook final : public Workbook {
   std::size_t contentLimit_ = 0;
   TableLimits limits_{};
   std::vector<ods::TableName> tables_;
+  std::vector<XmlByteRange> beforeSheets_;  // of each sheet, from the index
 };
 
 }  // namespace

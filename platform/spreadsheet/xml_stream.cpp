@@ -3,6 +3,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
@@ -64,7 +65,8 @@ struct XmlStream::Callbacks {
     XmlStream& s = Self(data);
     if (s.error_ || s.stopped_) return;
     try {
-      if (++s.depth_ > kMaxDepth) s.Fault("elements nested more than " + std::to_string(kMaxDepth) + " deep");
+      if (++s.depth_ > kMaxDepth)
+        s.Refuse(XmlFault::Kind::TooDeep, "elements nested more than " + std::to_string(kMaxDepth) + " deep");
       s.handler_.StartElement(Split(name), XmlAttributes(atts));
       AfterEvent(s);
     } catch (...) {
@@ -103,7 +105,7 @@ struct XmlStream::Callbacks {
     XmlStream& s = Self(data);
     if (s.error_) return;
     try {
-      s.Fault("document type declarations are not allowed");
+      s.Refuse(XmlFault::Kind::DocumentType, "document type declarations are not allowed");
     } catch (...) {
       s.error_ = std::current_exception();
       XML_StopParser(static_cast<XML_Parser>(s.parser_), XML_FALSE);
@@ -111,9 +113,12 @@ struct XmlStream::Callbacks {
   }
 };
 
+XmlByteRange XmlHandler::EventBytes() const { return stream_ ? stream_->EventBytes() : XmlByteRange{}; }
+
 XmlStream::XmlStream(std::string part, XmlHandler& handler)
     : part_(std::move(part)), handler_(handler), parser_(XML_ParserCreateNS(nullptr, kSeparator)) {
   if (!parser_) throw SpreadsheetError("out of memory creating an XML parser");
+  handler_.stream_ = this;
   const XML_Parser p = static_cast<XML_Parser>(parser_);
   XML_SetUserData(p, this);
   XML_SetElementHandler(p, &Callbacks::Start, &Callbacks::End);
@@ -122,19 +127,30 @@ XmlStream::XmlStream(std::string part, XmlHandler& handler)
   XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 
-XmlStream::~XmlStream() { XML_ParserFree(static_cast<XML_Parser>(parser_)); }
+XmlStream::~XmlStream() {
+  if (handler_.stream_ == this) handler_.stream_ = nullptr;
+  XML_ParserFree(static_cast<XML_Parser>(parser_));
+}
 
-void XmlStream::Fault(const std::string& what) {
+XmlByteRange XmlStream::EventBytes() const {
   const XML_Parser p = static_cast<XML_Parser>(parser_);
-  throw SpreadsheetError("XML part " + part_ + ", line " + std::to_string(XML_GetCurrentLineNumber(p)) +
-                         ": " + what);
+  const XML_Index at = XML_GetCurrentByteIndex(p);
+  if (at < 0) return {};
+  const auto from = static_cast<std::uint64_t>(at);
+  return {from, from + static_cast<std::uint64_t>(std::max(0, XML_GetCurrentByteCount(p)))};
+}
+
+void XmlStream::Refuse(XmlFault::Kind kind, const std::string& detail) {
+  const XML_Parser p = static_cast<XML_Parser>(parser_);
+  fault_ = XmlFault{kind, detail, static_cast<unsigned long>(XML_GetCurrentLineNumber(p))};
+  throw SpreadsheetError("XML part " + part_ + ", line " + std::to_string(fault_->line) + ": " + detail);
 }
 
 void XmlStream::Check(int status) {
   if (error_) std::rethrow_exception(error_);
   if (status == XML_STATUS_ERROR && !stopped_) {
     const XML_Parser p = static_cast<XML_Parser>(parser_);
-    Fault(XML_ErrorString(XML_GetErrorCode(p)));
+    Refuse(XmlFault::Kind::Malformed, XML_ErrorString(XML_GetErrorCode(p)));
   }
 }
 
@@ -157,9 +173,18 @@ void XmlStream::Finish() {
 }
 
 void XmlStream::ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
-                           XmlHandler& handler) {
+                           XmlHandler& handler, XmlByteRange leaveOut) {
   XmlStream xml(std::string(name), handler);
-  zip.StreamWhile(name, limit, [&](std::string_view piece) { return xml.Feed(piece); });
+  std::uint64_t end = 0;  // of the pieces inflated so far
+  zip.StreamWhile(name, limit, [&](std::string_view piece) {
+    const std::uint64_t begin = end;
+    end += piece.size();
+    // What lies before the bytes left out, then what lies after them.
+    if (begin < leaveOut.from && !xml.Feed(piece.substr(0, std::min(end, leaveOut.from) - begin)))
+      return false;
+    if (end > leaveOut.to) return xml.Feed(piece.substr(std::max(begin, leaveOut.to) - begin));
+    return true;
+  });
   xml.Finish();
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +20,13 @@ inline std::string_view TrimXmlSpace(std::string_view s) {
 }
 
 class ZipArchive;
+class XmlStream;
+
+// A run of a document's bytes, [from, to), counted from its first byte.
+struct XmlByteRange {
+  std::uint64_t from = 0;
+  std::uint64_t to = 0;
+};
 
 // An element's or attribute's name with its namespace resolved: `ns` is the
 // namespace URI (empty for none), `local` the name without its prefix.
@@ -53,6 +62,25 @@ class XmlHandler {
   // True once the handler has seen all it needs: the parse stops after the
   // current event, and the rest of the document is neither read nor checked.
   virtual bool Done() const { return false; }
+
+ protected:
+  // During an event: the bytes of the document that its markup takes (a
+  // whole start tag for StartElement), for a handler that notes where
+  // things are; nothing outside a parse.
+  XmlByteRange EventBytes() const;
+
+ private:
+  friend class XmlStream;
+  const XmlStream* stream_ = nullptr;  // the parse that sends the events
+};
+
+// What was wrong with a document that XmlStream refused, kept apart from its
+// message for a reader that words the fault in its own terms.
+struct XmlFault {
+  enum class Kind { DocumentType, TooDeep, Malformed };
+  Kind kind = Kind::Malformed;
+  std::string detail;  // expat's description of the malformation, or the fault's
+  unsigned long line = 0;
 };
 
 // A namespace-aware, non-validating parser fed piece by piece. It never
@@ -62,7 +90,7 @@ class XmlHandler {
 // character references are expanded. Elements nest at most kMaxDepth deep.
 // An exception thrown by the handler stops the parse and is rethrown by
 // Feed or Finish; any fault of the document throws SpreadsheetError naming
-// `part` and the line.
+// `part` and the line, and is kept as Fault().
 class XmlStream {
  public:
   static constexpr int kMaxDepth = 256;
@@ -78,14 +106,25 @@ class XmlStream {
   // Ends the document: throws when it is incomplete (unless the handler is done).
   void Finish();
 
+  // The document's fault once Feed or Finish has thrown for one; nothing
+  // when the parse is going on, ended well, or the handler threw.
+  const std::optional<XmlFault>& Fault() const { return fault_; }
+
+  // During an event: the bytes its markup takes in what was fed.
+  XmlByteRange EventBytes() const;
+
   // Parses the zip entry `name` of `zip` (at most `limit` bytes inflated)
-  // with `handler`; inflating ends early when the handler is done.
-  static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit,
-                         XmlHandler& handler);
+  // with `handler`; inflating ends early when the handler is done. The
+  // bytes `leaveOut` are inflated but not parsed: the caller knows from an
+  // earlier parse of the same entry (its EventBytes) that they hold only
+  // whole elements, comments and text at one level, so the document stays
+  // well-formed without them.
+  static void ParseEntry(const ZipArchive& zip, std::string_view name, std::size_t limit, XmlHandler& handler,
+                         XmlByteRange leaveOut = {});
 
  private:
   struct Callbacks;
-  void Fault(const std::string& what);
+  [[noreturn]] void Refuse(XmlFault::Kind kind, const std::string& detail);
   void Check(int status);
 
   std::string part_;
@@ -94,6 +133,7 @@ class XmlStream {
   int depth_ = 0;
   bool stopped_ = false;
   std::exception_ptr error_;
+  std::optional<XmlFault> fault_;
 };
 
 }  // namespace zumt::spreadsheet

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <mutex>
-#include <vector>
 
 namespace zumt::text {
 namespace {
@@ -204,46 +206,103 @@ std::string CodepageToUtf8(std::string_view bytes, int codepage) {
 
 std::string Cp1251ToUtf8(std::string_view cp1251) { return CodepageToUtf8(cp1251, 1251); }
 
+namespace {
+
+// Reverse of the Windows-1251 table: one byte per code point up to the
+// highest one the code page holds (U+2122), 0 where it has none.
+constexpr char32_t kCp1251Top = 0x2122;
+constexpr std::array<unsigned char, kCp1251Top + 1> kToCp1251 = [] {
+  std::array<unsigned char, kCp1251Top + 1> r{};
+  for (int b = 0x80; b < 256; ++b)
+    if (kCp1251[b] != kReplacement) r[kCp1251[b]] = static_cast<unsigned char>(b);
+  return r;
+}();
+
+// The Cyrillic block U+0400..U+047F in Windows-1251, "?" where the code page
+// lacks a letter, laid out for the two bytes of its UTF-8 form read as one
+// little-endian word w = lead | trail << 8: the index is w & 0x3F01 rotated
+// by a byte, (lead & 1) << 8 | (trail & 0x3F), so D0 xx fills 0..0x3F and
+// D1 xx fills 0x100..0x13F.
+constexpr std::array<char, 0x140> kCyrillicPairs = [] {
+  std::array<char, 0x140> r{};
+  for (auto& c : r) c = '?';
+  for (char32_t cp = 0x400; cp < 0x480; ++cp) {
+    const unsigned index = ((cp >> 6) & 1) << 8 | (cp & 0x3F);
+    if (kToCp1251[cp] != 0) r[index] = static_cast<char>(kToCp1251[cp]);
+  }
+  return r;
+}();
+
+}  // namespace
+
 void AppendUtf8AsCp1251(std::string& out, std::string_view utf8) {
-  // Reverse of the Windows-1251 table, built once: one byte per code point
-  // up to the highest one the code page holds (U+2122), 0 where it has none.
-  static const std::vector<char> reverse = [] {
-    char32_t top = 0;
-    for (int b = 0x80; b < 256; ++b)
-      if (kCp1251[b] != kReplacement) top = std::max(top, kCp1251[b]);
-    std::vector<char> r(top + 1, 0);
-    for (int b = 0x80; b < 256; ++b)
-      if (kCp1251[b] != kReplacement) r[kCp1251[b]] = static_cast<char>(b);
-    return r;
-  }();
-  const char* map = reverse.data();
-  const std::size_t mapSize = reverse.size();
   // Never more bytes out than in. Plain pointers in the loop: stores through
   // a std::string's characters could alias anything and force reloads.
   const std::size_t start = out.size();
   out.resize(start + utf8.size());
   char* dst = out.data() + start;
-  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
-  const auto* end = p + utf8.size();
+  const auto* const begin = reinterpret_cast<const unsigned char*>(utf8.data());
+  const auto* p = begin;
+  const auto* const end = begin + utf8.size();
+  const auto* const stop4 = end - std::min<std::size_t>(utf8.size(), 3);  // four bytes left before it
+  // Windows-1251 for the two bytes of a Cyrillic letter read as one word.
+  const auto cyrillic = [](std::uint16_t w) {
+    const std::uint16_t key = w & 0x3F01;
+    return kCyrillicPairs[static_cast<std::uint16_t>((key >> 8) | (key << 8))];
+  };
   while (p < end) {
-    const unsigned char b = *p;
-    if (b < 0x80) {
-      *dst++ = static_cast<char>(b);
-      ++p;
+    // ASCII and two-byte Cyrillic (U+0400..U+047F, lead byte D0 or D1), which
+    // make up nearly all of this program's text, four bytes at a time: two
+    // letters, four ASCII characters, or else one character of either kind.
+    if constexpr (std::endian::native == std::endian::little) {  // words read as little-endian
+      while (p < stop4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, 4);
+        if ((w & 0xC0FEC0FEu) == 0x80D080D0u) {  // D0/D1 and a continuation byte, twice
+          dst[0] = cyrillic(static_cast<std::uint16_t>(w));
+          dst[1] = cyrillic(static_cast<std::uint16_t>(w >> 16));
+          dst += 2;
+          p += 4;
+        } else if ((w & 0x80808080u) == 0) {
+          std::memcpy(dst, &w, 4);
+          dst += 4;
+          p += 4;
+        } else if ((w & 0x80) == 0) {
+          *dst++ = static_cast<char>(w);
+          ++p;
+        } else if ((w & 0xC0FE) == 0x80D0) {
+          *dst++ = cyrillic(static_cast<std::uint16_t>(w));
+          p += 2;
+        } else {
+          break;
+        }
+      }
+      // The same one character at a time for the last three bytes.
+      while (end - p >= 2) {
+        std::uint16_t w;
+        std::memcpy(&w, p, 2);
+        if ((w & 0x80) == 0) {
+          *dst++ = static_cast<char>(w);
+          ++p;
+        } else if ((w & 0xC0FE) == 0x80D0) {
+          *dst++ = cyrillic(w);
+          p += 2;
+        } else {
+          break;
+        }
+      }
+    }
+    if (p == end) break;
+    if (*p < 0x80) {  // ASCII: the last byte (any byte on a big-endian machine)
+      *dst++ = static_cast<char>(*p++);
       continue;
     }
-    if ((b == 0xD0 || b == 0xD1) && end - p >= 2 && (p[1] & 0xC0) == 0x80) {
-      // Cyrillic, most of this program's text: U+0400..U+047F.
-      const char c = map[((b & 0x1F) << 6) | (p[1] & 0x3F)];
-      *dst++ = c != 0 ? c : '?';
-      p += 2;
-      continue;
-    }
-    std::size_t i = static_cast<std::size_t>(p - reinterpret_cast<const unsigned char*>(utf8.data()));
+    // Everything else, malformed bytes included, one code point at a time.
+    std::size_t i = static_cast<std::size_t>(p - begin);
     const char32_t cp = NextCodePoint(utf8, i);
-    p = reinterpret_cast<const unsigned char*>(utf8.data()) + i;
-    const char c = cp < mapSize ? map[cp] : 0;
-    *dst++ = c != 0 ? c : '?';
+    p = begin + i;
+    const unsigned char c = cp <= kCp1251Top ? kToCp1251[cp] : 0;
+    *dst++ = c != 0 ? static_cast<char>(c) : '?';
   }
   out.resize(static_cast<std::size_t>(dst - out.data()));
 }

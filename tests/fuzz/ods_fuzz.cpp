@@ -1,11 +1,13 @@
 // Feeds arbitrary bytes to the OpenDocument reader as the content.xml of a
 // spreadsheet package (built around them in memory, so that the fuzzer works
 // on the XML rather than on the zip's checksums): every table it finds is
-// read, and read again with deferred texts, which must agree. Anything but a
+// read, and read again with deferred texts, which must agree, and none finds
+// the XML at fault once opening found it sound. Anything but a
 // SpreadsheetError escaping, a crash, a hang or a runaway allocation is a fault.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/spreadsheet/workbook.h"
@@ -44,7 +46,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!SameCell(lazy.rows[r][c], table.rows[r][c])) __builtin_trap();
           }
         }
-      } catch (const zumt::spreadsheet::SpreadsheetError&) {
+      } catch (const zumt::spreadsheet::SpreadsheetError& e) {
+        // Opening parsed content.xml through to its last sheet: a table read
+        // (which passes over the sheets before its own unparsed) may meet
+        // limits, but never XML that opening found sound.
+        if (std::string_view(e.what()).starts_with("XML part ")) __builtin_trap();
       }
     }
   } catch (const zumt::spreadsheet::SpreadsheetError&) {

@@ -314,6 +314,59 @@ TEST(CompoundFile, StreamInPlaceOnlyForConsecutiveSectors) {
   }
 }
 
+// A stream laid out in consecutive sectors and then damaged: the view in
+// place is declined, or refused with the error the copying read gives.
+TEST(CompoundFile, StreamInPlaceOfADamagedConsecutiveStream) {
+  const struct {
+    const char* what;
+    std::function<void(Built&)> apply;
+    const char* message;  // nullptr: readable by copying, not in place
+  } cases[] = {
+      {"chain ends early", [](Built& f) { Put32(f.bytes, f.FatEntry(f.start[0] + 40), kEnd); }, nullptr},
+      {"chain jumps back", [](Built& f) { Put32(f.bytes, f.FatEntry(f.start[0] + 40), f.start[0] + 3); },
+       "loops at sector"},
+      {"chain hits a free sector", [](Built& f) { Put32(f.bytes, f.FatEntry(f.start[0] + 40), kFree); },
+       "is broken after sector"},
+      {"chain leaves the file", [](Built& f) { Put32(f.bytes, f.FatEntry(f.start[0] + 40), 99999); },
+       "sector 99999 of stream 'Workbook' is outside the file"},
+      {"first sector outside the file", [](Built& f) { Put32(f.bytes, f.DirEntry(1) + 116, 99999); },
+       "sector 99999 of stream 'Workbook' is outside the file"},
+      {"size beyond the file", [](Built& f) { Put32(f.bytes, f.DirEntry(1) + 120, 0x7FFFFFFF); },
+       "more than the file holds"},
+      {"second FAT sector beyond the file", [](Built& f) { Put32(f.bytes, 80, 99999); },
+       "FAT sector 99999, needed for stream 'Workbook', is outside the file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Built f = Build({{"Workbook", Pattern(70'000, 3)}});
+    c.apply(f);
+    std::string copied, inPlace;
+    bool viewed = false;
+    try {
+      const CompoundFile cf = CompoundFile::Parse(f.bytes);
+      try {
+        cf.ReadStream("Workbook");
+      } catch (const SpreadsheetError& e) {
+        copied = e.what();
+      }
+      try {
+        viewed = cf.StreamInPlace("Workbook").has_value();
+      } catch (const SpreadsheetError& e) {
+        inPlace = e.what();
+      }
+    } catch (const SpreadsheetError& e) {
+      copied = inPlace = e.what();  // the directory itself is out of reach
+    }
+    EXPECT_FALSE(viewed);
+    EXPECT_EQ(inPlace, copied);
+    if (c.message) {
+      EXPECT_NE(inPlace.find(c.message), std::string::npos) << inPlace;
+    } else {
+      EXPECT_EQ(inPlace, "");
+    }
+  }
+}
+
 TEST(CompoundFile, DamagedButReadableFiles) {
   const auto streams = SampleStreams();
   {

@@ -205,6 +205,33 @@ TEST(OdsTraps, EachReadsAsTheFormatMeansIt) {
   }
 }
 
+// Tables on the first, a middle and the last of several sheets, behind
+// settings and large sheets with their own namespace declarations, names
+// and comments: reading one passes over the sheets before it unparsed.
+TEST(OdsTraps, TablesOnEverySheetReadBehindLargeSheets) {
+  std::string bulk;
+  for (int i = 0; i < 3000; ++i) bulk += Row(Str("filler " + std::to_string(i)) + Num(std::to_string(i)));
+  const std::string content =
+      Content(R"(<table:calculation-settings table:automatic-find-labels="false"/><!-- settings -->)" +
+              Sheet("Первый", kHeader + Row(Str("one"))) +
+              R"(<table:table table:name="Big" xmlns:x="urn:x"><x:extra/>)" + bulk +
+              Names(Range("Own", "$Big.$A$1:.$B$2")) + "</table:table><!-- between -->\n" +
+              Sheet("Mid", kHeader + Row(Str("two") + Num("2"))) + Sheet("More", bulk) +
+              Sheet("Last", Row(Num("9")) + kHeader +
+                                Row(Str("three"), R"( table:number-rows-repeated="2")") + kEndOfSheet) +
+              Names(Range("First", "$'Первый'.$A$1:.$C$2") + Range("Middle", "$Mid.$A$1:.$C$2") +
+                    Range("LastT", "$Last.$A$2:.$C$4")));
+  ASSERT_GT(content.size(), std::size_t{4} << 16);  // the sheets passed over span several inflated pieces
+  const auto wb = Ods(content);
+  EXPECT_EQ(wb->TableNames(), (std::vector<std::string>{"Own", "First", "Middle", "LastT"}));
+  const std::string abc = "COL\tA\tB\tC\n";
+  EXPECT_EQ(testutil::Dump(wb->ReadTable("First")), "TABLE\tFirst\n" + abc + "ROW\tT:one\tE\tE\n");
+  EXPECT_EQ(testutil::Dump(wb->ReadTable("Middle")), "TABLE\tMiddle\n" + abc + "ROW\tT:two\tN:2\tE\n");
+  EXPECT_EQ(testutil::Dump(wb->ReadTable("LastT")),
+            "TABLE\tLastT\n" + abc + "ROW\tT:three\tE\tE\nROW\tT:three\tE\tE\n");
+  EXPECT_EQ(testutil::Dump(wb->ReadTable("Own")), "TABLE\tOwn\nCOL\tfiller 0\t0\nROW\tT:filler 1\tN:1\n");
+}
+
 // A sheet of 16,384 x 1,048,576 repeated empties under a name that spans it
 // all, and nesting far deeper than any document's: both end at once.
 TEST(OdsTraps, HostileShapesEndQuickly) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ods_cell_address.h"
 
 namespace zumt::spreadsheet::ods {
@@ -119,11 +120,11 @@ TEST(OdsValues, NumbersBooleansAndErrorTexts) {
   EXPECT_EQ(ParseBoolean("true"), true);
   EXPECT_EQ(ParseBoolean("0"), false);
   EXPECT_FALSE(ParseBoolean("TRUE").has_value());
-  EXPECT_EQ(ErrorCode("#DIV/0!"), 7);
-  EXPECT_EQ(ErrorCode("#N/A"), 42);
-  EXPECT_EQ(ErrorCode("#NULL!"), 0);
-  EXPECT_EQ(ErrorCode("#NAME?"), 29);
-  EXPECT_FALSE(ErrorCode("Err:502").has_value());
+  EXPECT_EQ(ErrorValueCode("#DIV/0!"), 7);
+  EXPECT_EQ(ErrorValueCode("#N/A"), 42);
+  EXPECT_EQ(ErrorValueCode("#NULL!"), 0);
+  EXPECT_EQ(ErrorValueCode("#NAME?"), 29);
+  EXPECT_FALSE(ErrorValueCode("Err:502").has_value());
 }
 
 }  // namespace

@@ -215,6 +215,13 @@ const DamageCase kDamage[] = {
                "\"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><encryption ");
      },
      "encrypted package: the XML descriptor has a document type declaration"},
+    {"elements nested beyond the parser's limit", "form_encrypted_agile.xlsx",
+     [](Streams& s) {
+       std::string deep;
+       for (int i = 0; i < 300; ++i) deep += "<x>";
+       Replace(s.info, "</encryption>", deep);
+     },
+     "encrypted package: the XML descriptor nests elements too deep"},
     {"another root element", "form_encrypted_agile.xlsx",
      [](Streams& s) {
        Replace(s.info, "<encryption ", "<other ");

@@ -136,13 +136,15 @@ TEST(OfficeOpenXml, FormatTraps) {
     const char* dump;  // or "ERROR ..." (a prefix of the message)
   } cases[] = {
       {"every cell type",
-       Sheet(kHeader + "<row r=\"2\"><c r=\"A2\"><v>1.5</v></c><c r=\"B2\" t=\"b\"><v>1</v></c>"
-                       "<c r=\"C2\" t=\"e\"><v>#DIV/0!</v></c></row>"
-                       "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
-                       "<c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"C3\" t=\"e\"><v>#N/A</v></c></row>"
-                       "<row r=\"4\"><c r=\"A4\" t=\"b\"><v>0</v></c><c r=\"B4\"><f>1+1</f><v>2</v></c>"
-                       "<c r=\"C4\" t=\"e\"><v>#SPILL!</v></c></row>"),
-       "TABLE\tT\nCOL\ta\tF2\tF3\nROW\tN:1.5\tB:1\tX:7\nROW\tT:xy\tT:\tX:42\nROW\tB:0\tN:2\tX:42\n"},
+       Sheet(
+           kHeader +
+           "<row r=\"2\"><c r=\"A2\"><v>1.5</v></c><c r=\"B2\" t=\"b\"><v>1</v></c>"
+           "<c r=\"C2\" t=\"e\"><v>#DIV/0!</v></c></row>"
+           "<row r=\"3\"><c r=\"A3\" t=\"str\"><f>\"x\"&amp;\"y\"</f><v>xy</v></c>"
+           "<c r=\"B3\" t=\"str\"><f>\"\"</f><v></v></c><c r=\"C3\" t=\"e\"><v> #GETTING_DATA </v></c></row>"
+           "<row r=\"4\"><c r=\"A4\" t=\"b\"><v>0</v></c><c r=\"B4\"><f>1+1</f><v>2</v></c>"
+           "<c r=\"C4\" t=\"e\"><v>#SPILL!</v></c></row>"),
+       "TABLE\tT\nCOL\ta\tF2\tF3\nROW\tN:1.5\tB:1\tX:7\nROW\tT:xy\tT:\tX:43\nROW\tB:0\tN:2\tX:42\n"},
       {"shared strings: plain, rich text runs, escapes", sharedStrings,
        "TABLE\tT\nCOL\tplain\trich runs joined\tF3\n"
        "ROW\tT:line\\r\\nbreak _x0041_ \xF0\x9F\x98\x80 \xEF\xBF\xBDx\tE\tT:rich runs joined\n"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/spreadsheet/zip_archive.h"
@@ -75,28 +76,40 @@ TEST(XmlStream, HostileDocumentsAreRefused) {
       "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><x>&e;</x>";
   std::string deep;
   for (int i = 0; i < XmlStream::kMaxDepth + 1; ++i) deep += "<a>";
+  using Kind = XmlFault::Kind;
   const struct {
     const char* what;
     std::string xml;
     const char* message;
+    Kind kind;
   } cases[] = {
-      {"entity expansion bomb", bomb, "document type declarations are not allowed"},
-      {"external entity", external, "document type declarations are not allowed"},
-      {"undeclared entity", "<x>&lol;</x>", "undefined entity"},
-      {"deep nesting", deep, "nested more than 256 deep"},
-      {"unclosed element", "<x><y></x>", "mismatched tag"},
-      {"truncated", "<x><y>", "no element found"},
-      {"unbound prefix", "<p:x/>", "unbound prefix"},
-      {"not XML", "PK\x03\x04", "not well-formed"},
+      {"entity expansion bomb", bomb, "document type declarations are not allowed", Kind::DocumentType},
+      {"external entity", external, "document type declarations are not allowed", Kind::DocumentType},
+      {"undeclared entity", "<x>&lol;</x>", "undefined entity", Kind::Malformed},
+      {"deep nesting", deep, "nested more than 256 deep", Kind::TooDeep},
+      {"unclosed element", "<x><y></x>", "mismatched tag", Kind::Malformed},
+      {"truncated", "<x><y>", "no element found", Kind::Malformed},
+      {"unbound prefix", "<p:x/>", "unbound prefix", Kind::Malformed},
+      {"not XML", "PK\x03\x04", "not well-formed", Kind::Malformed},
   };
   for (const auto& c : cases) {
+    Recorder r;
+    XmlStream stream("test.xml", r);
     try {
-      Parse(c.xml, 5);
+      for (std::size_t i = 0; i < c.xml.size(); i += 5) stream.Feed(std::string_view(c.xml).substr(i, 5));
+      stream.Finish();
       ADD_FAILURE() << c.what << ": no error";
     } catch (const SpreadsheetError& e) {
       const std::string message = e.what();
       EXPECT_NE(message.find(c.message), std::string::npos) << c.what << ": " << message;
       EXPECT_EQ(message.rfind("XML part test.xml, line ", 0), 0u) << message;
+      // The same fault, kept apart for a reader that words it its own way.
+      ASSERT_TRUE(stream.Fault().has_value()) << c.what;
+      EXPECT_EQ(stream.Fault()->kind, c.kind) << c.what;
+      EXPECT_NE(message.find(stream.Fault()->detail), std::string::npos) << c.what;
+      EXPECT_EQ(message.rfind("XML part test.xml, line " + std::to_string(stream.Fault()->line) + ": ", 0),
+                0u)
+          << c.what;
     }
   }
 }
@@ -122,6 +135,51 @@ TEST(XmlStream, HandlerErrorsPassThrough) {
     EXPECT_STREQ(e.what(), "bad cell");
   }
   EXPECT_EQ(thrower.seen, 2);
+  // The handler's error is not the document's fault.
+  thrower.seen = 0;
+  XmlStream stream("s.xml", thrower);
+  EXPECT_THROW(stream.Feed("<a><bad/></a>"), SpreadsheetError);
+  EXPECT_FALSE(stream.Fault().has_value());
+}
+
+// Where each start tag lies, then a second parse that leaves out the bytes
+// between two of them, stored or deflated, with the bytes left out spanning
+// several of the pieces the archive inflates.
+TEST(XmlStream, LeavesOutARunOfWholeElements) {
+  class Marks final : public XmlHandler {
+   public:
+    void StartElement(const XmlName& name, const XmlAttributes&) override {
+      names += std::string(name.local) + " ";
+      if (name.local == "b" || name.local == "c") at.push_back(EventBytes());
+    }
+    void EndElement(const XmlName&) override {}
+    void Text(std::string_view) override {}
+    std::string names;
+    std::vector<XmlByteRange> at;
+  };
+  std::string filler;
+  for (int i = 0; i < 30000; ++i) filler += "<f>" + std::to_string(i) + "</f><!-- x -->";
+  const std::string xml = "<?xml version=\"1.0\"?>\n<a xmlns=\"urn:a\"><b n=\"1\">" + filler +
+                          "</b><b/>\xD0\x96<c k=\"&amp;\">" + filler + "</c><d/></a>";
+  ASSERT_GT(xml.size(), 4u << 16);
+  for (bool deflate : {false, true}) {
+    SCOPED_TRACE(deflate ? "deflated" : "stored");
+    const auto zip = testutil::MakeZip({testutil::ZipEntry("s.xml", xml, deflate)});
+    const ZipArchive archive(zip);
+    Marks first;
+    XmlStream::ParseEntry(archive, "s.xml", xml.size(), first);
+    ASSERT_EQ(first.at.size(), 3u);
+    // A start tag's bytes, at its place in the document.
+    EXPECT_EQ(xml.substr(first.at[0].from, first.at[0].to - first.at[0].from), "<b n=\"1\">");
+    EXPECT_EQ(xml.substr(first.at[1].from, first.at[1].to - first.at[1].from), "<b/>");
+    EXPECT_EQ(xml.substr(first.at[2].from, first.at[2].to - first.at[2].from), "<c k=\"&amp;\">");
+    // From the first b's start to c's: the two b elements and the text after them.
+    Marks second;
+    XmlStream::ParseEntry(archive, "s.xml", xml.size(), second, {first.at[0].from, first.at[2].from});
+    EXPECT_EQ(second.names.substr(0, 4), "a c ");
+    EXPECT_EQ(second.names.size(), first.names.size() - std::string("b b ").size() - 30000 * 2);
+    EXPECT_EQ(second.at.size(), 1u);
+  }
 }
 
 }  // namespace

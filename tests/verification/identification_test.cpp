@@ -193,6 +193,50 @@ TEST(WorkbookQuery, RefusalsArriveAsDataError) {
   }
 }
 
+// Fields are found by name whatever its case, the same way on every row and
+// after the query is opened again with its columns in another order; a
+// number reads as text the same through either read.
+TEST(WorkbookQuery, FieldsByNameFollowEachOpenResult) {
+  WorkbookConnection connection("DataZUMT");
+  connection.SetConnectionString("DSN=DataZUMT;DBQ=" ZUMT_FIXTURES_DIR "/form_failed.xls;");
+  connection.Open();
+  WorkbookQuery query(connection);
+  const std::string name = "name", form = "ID_FORM", check = "Id_Check";
+  std::string buffer = "left from before";
+  query.AddSqlLine("Select Name, ID_Form, ID_Check from T_Check where Result > 0 order by ID_Check, Name");
+  query.Open();
+  EXPECT_EQ(query.FieldText(name), "Итог графы 5 не равен сумме граф 6–9");
+  query.ReadFieldText(form, buffer);
+  EXPECT_EQ(buffer, "1");
+  query.Next();
+  query.ReadFieldText(name, buffer);
+  EXPECT_EQ(buffer, "Раздел 2: строка 07 не может быть меньше строки 08");
+  EXPECT_EQ(query.FieldText("NAME"), buffer);
+  query.Next();
+  query.ReadFieldText(check, buffer);
+  EXPECT_EQ(buffer, "1");
+  query.ReadFieldText(name, buffer);
+  EXPECT_EQ(buffer, "Строка 01 должна быть равна сумме строк 02–05");
+  EXPECT_THROW(query.ReadFieldText("Result", buffer), DataError);
+
+  query.Close();
+  EXPECT_THROW(query.FieldText(name), DataError);
+  query.ClearSql();
+  query.AddSqlLine("Select ID_Check, ID_Form as Name from T_Check where Result > 0 order by ID_Check desc");
+  query.Open();
+  query.ReadFieldText(check, buffer);
+  EXPECT_EQ(buffer, "2");
+  EXPECT_EQ(query.FieldText(name), "1");
+  EXPECT_THROW(query.FieldText(form), DataError);
+  query.Next();
+  query.Next();
+  query.Next();
+  query.Next();
+  ASSERT_TRUE(query.Eof());
+  query.ReadFieldText(name, buffer);  // past the last row: empty
+  EXPECT_EQ(buffer, "");
+}
+
 TEST(VariantText, NullRaisesAndValuesConvert) {
   EXPECT_THROW(Variant().ToText(), DataError);
   EXPECT_EQ(Variant(spreadsheet::Cell::MakeText("0606024")).ToText(), "0606024");

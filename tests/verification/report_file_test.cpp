@@ -151,8 +151,11 @@ TEST_F(ReportFileTest, AnotherWriterHoldingTheLockIsRefusedAndLeftIntact) {
   EXPECT_EQ(EntryError(report, true), "");
 }
 
+// The first entry of a run written over a longer report of an earlier run:
+// when it fails half-way, the lines it wrote are all the report holds.
 TEST_F(ReportFileTest, TheLockIsReleasedWhenAnEntryFailsHalfWay) {
   const std::string report = dir_ / "Errors.txt";
+  { std::ofstream(report) << std::string(100000, 'o'); }
   fake::Library library;
   library["form.xls"].results[queries::kCaptions] = fake::Result{{"CaptionInForm", "ID_Element"}, {}};
   // No failed-checks result: the entry fails half-way.
@@ -165,6 +168,10 @@ TEST_F(ReportFileTest, TheLockIsReleasedWhenAnEntryFailsHalfWay) {
   const int before = OpenDescriptors();
   EXPECT_THROW(core.Verification(true, "0606024"), DataError);
   EXPECT_EQ(OpenDescriptors(), before);
+  const std::string bytes = expect::ReadBytes(report);
+  EXPECT_TRUE(bytes.starts_with("\xD4\xE0\xE9\xEB: /form.xls\r\n\xC4\xE0\xF2\xE0: ")) << bytes.substr(0, 40);
+  EXPECT_TRUE(bytes.ends_with("\r\n"));
+  EXPECT_LT(bytes.size(), 100u);  // the two lines, nothing of the earlier report
   const int probe = ::open(report.c_str(), O_WRONLY);
   ASSERT_GE(probe, 0);
   EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);

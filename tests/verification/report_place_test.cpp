@@ -3,9 +3,11 @@
 #include "verification/report_place.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "verification/expected_report.h"
@@ -87,6 +89,47 @@ TEST(ReportPlace, PrivateFoldersAreMadeWithMode0700AndExistingOnesLeftAlone) {
             fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   MakePrivateFolders(tmp / "home/.local/state/zumt-a");  // again: nothing changes, nothing fails
   EXPECT_TRUE(fs::is_directory(tmp / "home/.local/state/zumt-a"));
+}
+
+// The process's inputs keep only absolute folders from the environment, and
+// the user database is asked for a home only when neither variable gives one.
+TEST(ReportPlace, CurrentInputsTakeAbsoluteFoldersFromTheEnvironment) {
+  using Opt = std::optional<std::string>;
+  const char* savedState = std::getenv("XDG_STATE_HOME");
+  const char* savedHome = std::getenv("HOME");
+  const Opt state = savedState ? Opt(savedState) : std::nullopt;
+  const Opt home = savedHome ? Opt(savedHome) : std::nullopt;
+  const passwd* entry = ::getpwuid(::getuid());
+  const std::string account = entry && entry->pw_dir ? entry->pw_dir : "";
+  struct Case {
+    const char* what;
+    Opt state, home;  // nullopt: unset
+    Opt wantState, wantHome;
+    bool asksDatabase;
+  };
+  const Case cases[] = {
+      {"both absolute", "/s", "/h", "/s", "/h", false},
+      {"home only", std::nullopt, "/h", std::nullopt, "/h", false},
+      {"state only", "/s", "", "/s", std::nullopt, false},
+      {"both relative", "s", "h", std::nullopt, std::nullopt, true},
+      {"neither set", std::nullopt, std::nullopt, std::nullopt, std::nullopt, true},
+  };
+  const auto set = [](const char* name, const Opt& value) {
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
+  };
+  for (const Case& c : cases) {
+    set("XDG_STATE_HOME", c.state);
+    set("HOME", c.home);
+    const ReportPlaceInputs inputs = CurrentReportPlaceInputs();
+    EXPECT_EQ(inputs.xdgStateHome, c.wantState) << c.what;
+    EXPECT_EQ(inputs.home, c.wantHome) << c.what;
+    EXPECT_EQ(inputs.accountHome, c.asksDatabase ? account : "") << c.what;
+  }
+  set("XDG_STATE_HOME", state);
+  set("HOME", home);
 }
 
 TEST(ReportPlace, TheRunningTestIsInItsOwnBuildFolder) {

@@ -115,6 +115,14 @@ TEST_F(ReportTest, RecognisedDocumentEntries) {
       EXPECT_EQ(check.form.ToText(), "1");
       EXPECT_EQ(check.check.ToText(), std::to_string(i + 1));
     }
+    EXPECT_EQ(outcome.failedCount, static_cast<std::size_t>(c.failedCount));
+    // Not asked for, the failed checks are only counted.
+    EntryOutcome counted;
+    counted.failedChecks.resize(2);
+    core.Verification(true, "0606024", &counted);
+    EXPECT_EQ(ReadReport(report()), RecognisedEntry("/data/Форма 1.xls", c.body));
+    EXPECT_EQ(counted.failedCount, static_cast<std::size_t>(c.failedCount));
+    EXPECT_TRUE(counted.failedChecks.empty());
     // qwData is left closed, without SQL text and without a filter.
     EXPECT_FALSE(query_->IsOpen());
     EXPECT_EQ(query_->SqlText(), "");
@@ -151,10 +159,11 @@ TEST_F(ReportTest, UnknownDocumentIsTheBannerAndLeavesTheQueryAlone) {
     EXPECT_TRUE(query_->IsOpen());
     EXPECT_EQ(query_->SqlText(), queries::kCaptions);
     EXPECT_EQ(query_->FieldText("ID_Element"), "P_FormName");
-    EntryOutcome outcome{true, {FailedCheck{}}};
+    EntryOutcome outcome{true, {FailedCheck{}}, 1};
     core.Verification(true, code, &outcome);
     EXPECT_FALSE(outcome.recognised);
     EXPECT_TRUE(outcome.failedChecks.empty());
+    EXPECT_EQ(outcome.failedCount, 0u);
   }
 }
 
