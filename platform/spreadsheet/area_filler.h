@@ -64,14 +64,9 @@ class AreaFiller {
   // The cell at (r, c), which must be inside the area, emptied for a new value.
   // Inline: called once per cell of the area.
   Cell& At(std::uint32_t r, std::uint32_t c) {
-    Cell* cell;
-    if (r == a_.firstRow) {
-      cell = &out_.header[c - a_.firstCol];
-    } else {
-      const std::size_t i = r - a_.firstRow - 1;
-      if (i >= out_.rows.Capacity()) Grow(i + 1);
-      cell = &out_.rows[i][c - a_.firstCol];
-    }
+    // Cells come row by row: the row's place is looked up once.
+    if (r != cachedRow_) CacheRow(r);
+    Cell* cell = cachedCells_ + (c - a_.firstCol);
     if (!cell->text.empty()) {  // a second record for the same cell
       textBytes_ -= cell->text.size();
       cell->text.clear();
@@ -98,6 +93,16 @@ class AreaFiller {
  private:
   // Makes room for at least nrows records (a block at a time), under the limit.
   void Grow(std::size_t nrows);
+  void CacheRow(std::uint32_t r) {
+    if (r == a_.firstRow) {
+      cachedCells_ = out_.header.data();
+    } else {
+      const std::size_t i = r - a_.firstRow - 1;
+      if (i >= out_.rows.Capacity()) Grow(i + 1);
+      cachedCells_ = out_.rows[i].data();
+    }
+    cachedRow_ = r;
+  }
 
   std::string table_;
   const CellArea a_;
@@ -107,6 +112,9 @@ class AreaFiller {
   AreaCells out_;
   long lastUsed_ = -1;
   std::size_t textBytes_ = 0;
+  // The row of the last cell placed (none yet: a row number no sheet has).
+  std::uint64_t cachedRow_ = ~std::uint64_t{0};
+  Cell* cachedCells_ = nullptr;
 };
 
 // The table made of an area's cells: the first row gives the column names

@@ -23,8 +23,6 @@ class BiffCells {
         area_(t.name, CellArea{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol}, limits,
               deferText) {}
 
-  bool RowInArea(std::uint32_t r) const { return area_.RowInArea(r); }
-  bool InArea(std::uint32_t r, std::uint32_t c) const { return area_.InArea(r, c); }
   void Used(std::uint32_t r) { area_.Used(r); }
 
   void SetNumber(std::uint32_t r, std::uint32_t c, std::uint16_t xf, double v) {
@@ -125,68 +123,92 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
                            std::to_string(sheet.offset));
   }
   BiffCells area(stream, g, t, limits, deferText);
+  // The walk runs once per record of the sheet, tens of thousands for a
+  // large form: the area's bounds and the last used row are kept in locals,
+  // and a cell record outside the area costs a few comparisons.
+  const std::uint32_t firstRow = t.area.firstRow, lastRow = t.area.lastRow;
+  const std::uint32_t firstCol = t.area.firstCol, lastCol = t.area.lastCol;
+  const auto inArea = [&](std::uint32_t r, std::uint32_t c) {
+    return r - firstRow <= lastRow - firstRow && c - firstCol <= lastCol - firstCol;
+  };
+  long lastUsed = -1;
+  const auto used = [&](std::uint32_t r) {
+    if (static_cast<long>(r) > lastUsed) lastUsed = r;
+  };
+  const std::uint8_t* const base = stream.data();
+  const std::size_t size = stream.size();
   int depth = 0;              // nested substreams (embedded charts) hold no cells of the sheet
   bool expectString = false;  // a FORMULA with a text result waits for its STRING record
   bool stringInArea = false;
   std::uint32_t stringRow = 0, stringCol = 0;
-  while (NextRecord(stream, pos, rec)) {
-    const Bytes d = rec.data;
-    if (rec.type == rt::kBof) {
+  while (pos < size) {
+    if (size - pos < 4) ThrowTruncatedRecord(pos);
+    const std::uint8_t* const h = base + pos;
+    // Each record's place follows from the length of the one before: ask
+    // for the bytes ahead early, or every step waits for memory.
+    __builtin_prefetch(h + 1024);
+    const std::uint32_t head = Le32(h);  // type, then length
+    const std::uint16_t type = static_cast<std::uint16_t>(head);
+    const std::size_t len = head >> 16;
+    if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
+    pos += 4 + len;
+    const Bytes d(h + 4, len);
+    if (type == rt::kBof) {
       ++depth;
       continue;
     }
-    if (rec.type == rt::kEof) {
+    if (type == rt::kEof) {
       if (depth == 0) break;
       --depth;
       continue;
     }
     if (depth > 0) continue;
     // The STRING may follow the FORMULA directly or after its SHRFMLA, ARRAY or TABLE record.
-    if (expectString && rec.type != rt::kString && rec.type != rt::kShrFmla && rec.type != rt::kArray &&
-        rec.type != rt::kTable && rec.type != rt::kContinue) {
+    if (expectString && type != rt::kString && type != rt::kShrFmla && type != rt::kArray &&
+        type != rt::kTable && type != rt::kContinue) {
       expectString = false;
     }
     // Cell records start with row, column and XF; shorter ones are passed over.
-    const std::uint32_t r = d.size() >= 6 ? Le16(&d[0]) : 0;
-    const std::uint32_t c = d.size() >= 6 ? Le16(&d[2]) : 0;
-    switch (rec.type) {
+    const std::uint32_t r = len >= 6 ? Le16(&d[0]) : 0;
+    const std::uint32_t c = len >= 6 ? Le16(&d[2]) : 0;
+    switch (type) {
       case rt::kNumber:
-        if (d.size() < 14) break;
-        area.Used(r);
-        if (area.InArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), F64(&d[6]));
+        if (len < 14) break;
+        used(r);
+        if (inArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), F64(&d[6]));
         break;
       case rt::kRk:
-        if (d.size() < 10) break;
-        area.Used(r);
-        if (area.InArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), RkValue(Le32(&d[6])));
+        if (len < 10) break;
+        used(r);
+        if (inArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), RkValue(Le32(&d[6])));
         break;
       case rt::kMulRk: {
-        if (d.size() < 12) break;
-        area.Used(r);
-        if (!area.RowInArea(r)) break;
-        const std::size_t n = (d.size() - 6) / 6;  // the length counts, not the last-column field
+        if (len < 12) break;
+        used(r);
+        if (r - firstRow > lastRow - firstRow) break;
+        const std::size_t n = (len - 6) / 6;  // the length counts, not the last-column field
         for (std::size_t i = 0; i < n; ++i) {
           const std::uint32_t col = c + static_cast<std::uint32_t>(i);
           const std::uint8_t* p = &d[4 + 6 * i];
-          if (area.InArea(r, col)) area.SetNumber(r, col, Le16(p), RkValue(Le32(p + 2)));
+          if (inArea(r, col)) area.SetNumber(r, col, Le16(p), RkValue(Le32(p + 2)));
         }
         break;
       }
       case rt::kLabelSst:
-        if (d.size() < 10) break;
-        area.Used(r);
-        if (area.InArea(r, c)) area.SetSharedString(r, c, Le32(&d[6]));
+        if (len < 10) break;
+        used(r);
+        if (inArea(r, c)) area.SetSharedString(r, c, Le32(&d[6]));
         break;
       case rt::kLabel:
       case rt::kRString:
-        if (d.size() < 8) break;
-        area.Used(r);
-        if (area.InArea(r, c)) area.SetLabel(r, c, d);
+        if (len < 8) break;
+        used(r);
+        if (inArea(r, c)) area.SetLabel(r, c, d);
         break;
       case rt::kBoolErr:
-        if (d.size() < 8) break;
-        area.Used(r);
-        if (area.InArea(r, c)) {
+        if (len < 8) break;
+        used(r);
+        if (inArea(r, c)) {
           if (d[7]) {
             area.Set(r, c, CellType::Error, d[6]);
           } else {
@@ -195,19 +217,19 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
         }
         break;
       case rt::kFormula: {
-        if (d.size() < 20) break;
-        area.Used(r);
+        if (len < 20) break;
+        used(r);
         const std::uint8_t* v = &d[6];
-        const bool inArea = area.InArea(r, c);
+        const bool wanted = inArea(r, c);
         if (Le16(v + 6) != 0xFFFF) {
-          if (inArea) area.SetNumber(r, c, Le16(&d[4]), F64(v));
+          if (wanted) area.SetNumber(r, c, Le16(&d[4]), F64(v));
         } else if (v[0] == 0) {  // text: in the STRING record that follows
           expectString = true;
-          stringInArea = inArea;
+          stringInArea = wanted;
           stringRow = r;
           stringCol = c;
-          if (inArea) area.Set(r, c, CellType::Text, 0);  // stays empty text without a STRING
-        } else if (inArea) {
+          if (wanted) area.Set(r, c, CellType::Text, 0);  // stays empty text without a STRING
+        } else if (wanted) {
           if (v[0] == 1) {
             area.Set(r, c, CellType::Boolean, v[2] ? 1 : 0);
           } else if (v[0] == 2) {
@@ -226,6 +248,7 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
         break;
     }
   }
+  if (lastUsed >= 0) area.Used(static_cast<std::uint32_t>(lastUsed));
   return area.Finish();
 }
 
