@@ -119,7 +119,7 @@ class PieceReader {
       const std::uint8_t* p = data + at;
       // Each string's place follows from the one before: ask for the bytes
       // ahead early, or every step waits for memory.
-      __builtin_prefetch(p + 1024);
+      __builtin_prefetch(p + 4096);
       const std::size_t cch = Le16(p);
       const std::uint8_t flags = p[2];
       std::size_t total = 3 + ((flags & 0x01) ? 2 * cch : cch);

@@ -21,15 +21,22 @@ class BiffCells {
         g_(g),
         sheetName_(g.sheets[t.area.sheet].name),
         area_(t.name, CellArea{t.area.firstRow, t.area.lastRow, t.area.firstCol, t.area.lastCol}, limits,
-              deferText) {}
+              deferText),
+        xfIsDate_(g.xfIsDate.data()),
+        xfCount_(g.xfIsDate.size()),
+        dateShift_(g.date1904 ? 1462 : 0) {}
 
   void Used(std::uint32_t r) { area_.Used(r); }
 
   void SetNumber(std::uint32_t r, std::uint32_t c, std::uint16_t xf, double v) {
     Cell& cell = area_.At(r, c);
-    const bool date = xf < g_.xfIsDate.size() && g_.xfIsDate[xf];
-    cell.type = date ? CellType::Date : CellType::Number;
-    cell.number = date && g_.date1904 ? v + 1462 : v;
+    if (xf < xfCount_ && xfIsDate_[xf]) {
+      cell.type = CellType::Date;
+      cell.number = v + dateShift_;
+    } else {
+      cell.type = CellType::Number;
+      cell.number = v;
+    }
   }
 
   void Set(std::uint32_t r, std::uint32_t c, CellType type, double v) {
@@ -84,6 +91,9 @@ class BiffCells {
   const Globals& g_;
   const std::string& sheetName_;
   AreaFiller area_;
+  const std::uint8_t* xfIsDate_;  // per XF: 1 when its number format is a date or time
+  std::size_t xfCount_;
+  double dateShift_;  // workbooks in the 1904 date system count days from 1904
 };
 
 // The pending texts of one table: shared strings decoded on demand, under
@@ -111,6 +121,21 @@ class SharedStringTexts final : public PendingTexts {
   mutable std::size_t used_;
 };
 
+// The position after the EOF that closes the substream whose BOF ends just
+// before `pos` (or the stream's end when it has none).
+std::size_t PastSubstream(Bytes stream, std::size_t pos) {
+  int depth = 1;
+  Record rec;
+  while (NextRecord(stream, pos, rec)) {
+    if (rec.type == rt::kBof) {
+      ++depth;
+    } else if (rec.type == rt::kEof && --depth == 0) {
+      break;
+    }
+  }
+  return pos;
+}
+
 }  // namespace
 
 AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, const TableLimits& limits,
@@ -137,7 +162,6 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
   };
   const std::uint8_t* const base = stream.data();
   const std::size_t size = stream.size();
-  int depth = 0;              // nested substreams (embedded charts) hold no cells of the sheet
   bool expectString = false;  // a FORMULA with a text result waits for its STRING record
   bool stringInArea = false;
   std::uint32_t stringRow = 0, stringCol = 0;
@@ -146,44 +170,38 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
     const std::uint8_t* const h = base + pos;
     // Each record's place follows from the length of the one before: ask
     // for the bytes ahead early, or every step waits for memory.
-    __builtin_prefetch(h + 1024);
+    __builtin_prefetch(h + 4096);
     const std::uint32_t head = Le32(h);  // type, then length
     const std::uint16_t type = static_cast<std::uint16_t>(head);
     const std::size_t len = head >> 16;
     if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
     pos += 4 + len;
     const Bytes d(h + 4, len);
-    if (type == rt::kBof) {
-      ++depth;
-      continue;
-    }
-    if (type == rt::kEof) {
-      if (depth == 0) break;
-      --depth;
-      continue;
-    }
-    if (depth > 0) continue;
-    // The STRING may follow the FORMULA directly or after its SHRFMLA, ARRAY or TABLE record.
+    // The STRING may follow the FORMULA directly or after its SHRFMLA, ARRAY or TABLE record
+    // (an embedded substream in between is passed over whole).
     if (expectString && type != rt::kString && type != rt::kShrFmla && type != rt::kArray &&
-        type != rt::kTable && type != rt::kContinue) {
+        type != rt::kTable && type != rt::kContinue && type != rt::kBof) {
       expectString = false;
     }
     // Cell records start with row, column and XF; shorter ones are passed over.
-    const std::uint32_t r = len >= 6 ? Le16(&d[0]) : 0;
-    const std::uint32_t c = len >= 6 ? Le16(&d[2]) : 0;
     switch (type) {
-      case rt::kNumber:
+      case rt::kNumber: {
         if (len < 14) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (inArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), F64(&d[6]));
         break;
-      case rt::kRk:
+      }
+      case rt::kRk: {
         if (len < 10) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (inArea(r, c)) area.SetNumber(r, c, Le16(&d[4]), RkValue(Le32(&d[6])));
         break;
+      }
       case rt::kMulRk: {
         if (len < 12) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (r - firstRow > lastRow - firstRow) break;
         const std::size_t n = (len - 6) / 6;  // the length counts, not the last-column field
@@ -194,19 +212,24 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
         }
         break;
       }
-      case rt::kLabelSst:
+      case rt::kLabelSst: {
         if (len < 10) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (inArea(r, c)) area.SetSharedString(r, c, Le32(&d[6]));
         break;
+      }
       case rt::kLabel:
-      case rt::kRString:
+      case rt::kRString: {
         if (len < 8) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (inArea(r, c)) area.SetLabel(r, c, d);
         break;
-      case rt::kBoolErr:
+      }
+      case rt::kBoolErr: {
         if (len < 8) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         if (inArea(r, c)) {
           if (d[7]) {
@@ -216,8 +239,10 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
           }
         }
         break;
+      }
       case rt::kFormula: {
         if (len < 20) break;
+        const std::uint32_t r = Le16(&d[0]), c = Le16(&d[2]);
         used(r);
         const std::uint8_t* v = &d[6];
         const bool wanted = inArea(r, c);
@@ -243,6 +268,14 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
       case rt::kString:
         if (expectString && stringInArea) area.SetFormulaString(stringRow, stringCol, d, pos);
         expectString = false;
+        break;
+      case rt::kBof:
+        // A nested substream (an embedded chart) holds no cells of the
+        // sheet: passed over up to its own EOF, substreams in it included.
+        pos = PastSubstream(stream, pos);
+        break;
+      case rt::kEof:
+        pos = size;  // the sheet's end
         break;
       default:
         break;

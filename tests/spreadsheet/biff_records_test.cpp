@@ -115,11 +115,18 @@ const Case kCases[] = {
      "COL\tn\ts\tb\te\tx\ts2\nROW\tN:84.5\tT:итог\tB:1\tX:7\tT:\tT:abcюя\n"},
     {"EmbeddedChartSubstreamIsNotCellsAndItsEofDoesNotEndTheSheet",
      [] {
-       return WorkbookStream(Globals8(4, 0),
-                             {Cat({Label8(0, 0, "h"), Number(1, 0, 1),
-                                   Cat({Bof(0x0020), Number(3, 0, 99), Eof()}), Number(2, 0, 7)})});
+       // The chart holds a substream of its own; a formula's text result
+       // (its STRING) may come after a chart.
+       const Bytes textFormula =
+           Rec(0x0006, Cat({Head(3, 0), Bytes{0, 0, 0, 0, 0, 0, 0xFF, 0xFF}, U16(0), U32(0), U16(0)}));
+       return WorkbookStream(
+           Globals8(4, 0), {Cat({Label8(0, 0, "h"), Number(1, 0, 1),
+                                 Cat({Bof(0x0020), Number(3, 0, 99),
+                                      Cat({Bof(0x0020), Number(4, 0, 98), Eof()}), Number(5, 0, 97), Eof()}),
+                                 Number(2, 0, 7), textFormula, Cat({Bof(0x0020), Eof()}),
+                                 Rec(0x0207, Cat({U16(2), Bytes{0}, Raw("ok")}))})});
      },
-     "COL\th\nROW\tN:1\nROW\tN:7\n"},
+     "COL\th\nROW\tN:1\nROW\tN:7\nROW\tT:ok\n"},
     {"LyingDimensionsBlankRowsAndEmptyRowsInside",
      [] {
        // DIMENSIONS claims 65536 rows x 256 columns; row 2 is empty; the blank
@@ -197,7 +204,8 @@ TEST(Biff5, EightBitTextInTheWorkbookCodePage) {
   EXPECT_EQ(ReadT(Biff5Stream(Rec(0x0042, U16(1251)), text), "Book"),
             "TABLE\tT\nCOL\th\nROW\tT:Привет\xEF\xBF\xBD\n");
   EXPECT_EQ(ReadT(Biff5Stream(Rec(0x0042, U16(1252)), "caf\xE9"), "BOOK"), "TABLE\tT\nCOL\th\nROW\tT:café\n");
-  EXPECT_EQ(Workbook::FromBytes(CompoundFileWith(Biff5Stream({}, "x"), "Book"))->Format(), WorkbookFormat::Biff5);
+  EXPECT_EQ(Workbook::FromBytes(CompoundFileWith(Biff5Stream({}, "x"), "Book"))->Format(),
+            WorkbookFormat::Biff5);
 }
 
 TEST(Streams, WorkbookIsPreferredOverBook) {
