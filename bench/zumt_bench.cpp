@@ -171,7 +171,7 @@ int Measure(int repeats, const std::string& path) {
   std::printf(", ");
   PrintTimes("read_cold", cold);
   std::printf(", \"peak_kib\": %ld, \"code\": \"%s\", \"failed_checks\": %zu, \"report_bytes\": %ju}\n", peak,
-              code.c_str(), outcome.failedChecks.size(), static_cast<std::uintmax_t>(reportSize));
+              code.c_str(), outcome.failedCount, static_cast<std::uintmax_t>(reportSize));
   return code > std::string("0") ? 0 : 1;
 }
 
