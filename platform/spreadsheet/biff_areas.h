@@ -22,7 +22,6 @@ struct Area {
 
 struct TableName {
   std::string name;
-  int scope = 0;  // 0: workbook, else the 1-based sheet it belongs to
   Area area;
 };
 

@@ -149,7 +149,7 @@ Globals ParseGlobals(Bytes stream, int biff) {
   for (const NameRecord& n : names) {
     if (n.builtin || n.name.empty()) continue;
     const std::optional<Area> area = ResolveName(n, biff, links, g.sheets);
-    if (area) tables.Add({n.name, n.itab, *area}, n.itab == 0);
+    if (area) tables.Add({n.name, *area}, n.itab == 0);
   }
   g.tables = std::move(tables).Take();
   return g;

@@ -79,7 +79,7 @@ std::size_t ReadAllCells(const std::vector<std::uint8_t>& file) {
   std::size_t cells = 0;
   for (std::size_t i = 0; i < g.sheets.size(); ++i) {
     if (!g.sheets[i].worksheet) continue;
-    const biff::TableName whole{"sheet", 0, {static_cast<int>(i), 0, 65535, 0, 255}};
+    const biff::TableName whole{"sheet", {static_cast<int>(i), 0, 65535, 0, 255}};
     try {
       const biff::AreaCells area = biff::ReadAreaCells(*stream, g, whole, limits);
       for (const Row& row : area.rows) {
