@@ -91,7 +91,7 @@ TEST_F(ReportFileTest, ErrorMessagesNameTheFailure) {
   { std::ofstream(tmp + "/plain"); }
   ::mkdir((tmp + "/adir").c_str(), 0777);
   ::chmod(tmp.c_str(), 0777);  // the unprivileged child must reach inside
-  ::symlink("/dev/full", (tmp + "/full.txt").c_str());
+  ASSERT_EQ(::symlink("/dev/full", (tmp + "/full.txt").c_str()), 0);
 
   struct Case {
     const char* what;
