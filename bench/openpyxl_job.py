@@ -14,15 +14,12 @@ measured inside the process) and, at the end, one line with the process's
 peak resident memory (VmHWM, KiB).
 """
 
-import datetime
-import json
 import re
 import sys
-import time
 
 import openpyxl
 
-ACCEPTED = "#0606024#0606021#0606020#0606026#0000001#0000002#0609552#0609535#0609549#"
+from job_common import run, write_entry
 
 
 def col_number(letters):
@@ -56,61 +53,15 @@ def text(value):
     return str(value)
 
 
-def now_time():
-    t = datetime.datetime.now()
-    return "%d:%02d:%02d" % (t.hour, t.minute, t.second)
-
-
 def job(path, report):
-    lines = ["Файл: " + path, "Дата: " + datetime.date.today().strftime("%d.%m.%Y") + "   " + now_time()]
-    code = ""
-    book = None
-    try:
-        book = openpyxl.load_workbook(path, read_only=True, data_only=True)
-        head, rows = table(book, "Data_Adr")
-        ie, nm, vl = head.index("ID_Element"), head.index("Name"), head.index("Val")
-        code = next(text(r[vl]) for r in rows if r[ie] == "P_OKUD")
-        if "#" + code + "#" not in ACCEPTED:
-            code = "0"
-    except Exception:
-        code = ""
-    if code > "0":
-        for element in ("P_FormName", "P_Name"):
-            lines.append(next((text(r[nm]) + text(r[vl]) for r in rows if r[ie] == element), ""))
-        head, rows = table(book, "T_Check")
-        cols = [head.index(c) for c in ("ID_Form", "ID_Section", "ID_Rule", "ID_Check", "Name", "Result")]
-        failed = [r for r in rows if isinstance(r[cols[5]], (int, float)) and r[cols[5]] > 0]
-        failed.sort(key=lambda r: tuple(r[c] for c in cols[:4]))
-        lines += [text(r[cols[4]]) for r in failed] or ["Ошибки в документе не найдены."]
-    else:
-        lines += ["*" * 66, "***      Ошибка №1: Неизвестный документ!!!      ***", "*" * 66]
-    lines += ["Проверка завершена: " + now_time() + ".", "", "", ""]
-    with open(report, "ab") as f:
-        f.write("".join(line + "\r\n" for line in lines).encode("cp1251", "replace"))
+    book, _ = write_entry(path, report, lambda p: openpyxl.load_workbook(p, read_only=True, data_only=True), table,
+                          text, lambda v: isinstance(v, (int, float)))
     if book is not None:
         book.close()
 
 
-def peak_kib():
-    with open("/proc/self/status") as f:
-        for line in f:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
 def main():
-    report, repeats, paths = sys.argv[1], int(sys.argv[2]), sys.argv[3:]
-    open(report, "wb").close()
-    for path in paths:
-        times, cpu = [], []
-        for _ in range(repeats):
-            c0, t0 = time.process_time(), time.perf_counter()
-            job(path, report)
-            times.append(time.perf_counter() - t0)
-            cpu.append(time.process_time() - c0)
-        print(json.dumps({"file": path, "times": times, "cpu": cpu}), flush=True)
-    print(json.dumps({"peak_kib": peak_kib()}), flush=True)
+    run(sys.argv[1], int(sys.argv[2]), sys.argv[3:], job)
 
 
 if __name__ == "__main__":
