@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -104,43 +105,43 @@ int main(int argc, char** argv) {
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
+    // Whether arg is the option `name`, given as "NAME VALUE" or "NAME=VALUE";
+    // its value goes to `value`, which stays empty when VALUE is missing.
+    std::optional<std::string_view> value;
+    const auto option = [&](std::string_view name) {
+      if (arg == name) {
+        if (++i < argc) value = argv[i];
+        return true;
+      }
+      if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+        return true;
+      }
+      return false;
+    };
     if (options && arg == "--") {
       options = false;
     } else if (options && (arg == "--help" || arg == "-h")) {
       PrintHelp();
       return 0;
-    } else if (options && (arg == "--edition" || arg.starts_with("--edition="))) {
-      std::string_view value;
-      if (arg == "--edition") {
-        if (++i == argc) return UsageError("после --edition нужна редакция A или B");
-        value = argv[i];
-      } else {
-        value = arg.substr(10);
-      }
-      if (value == "A" || value == "a") {
+    } else if (options && option("--edition")) {
+      if (!value) return UsageError("после --edition нужна редакция A или B");
+      if (*value == "A" || *value == "a") {
         edition = &zumt::EditionA();
         editionName = "A";
-      } else if (value == "B" || value == "b") {
+      } else if (*value == "B" || *value == "b") {
         edition = &zumt::EditionB();
         editionName = "B";
       } else {
-        return UsageError("неизвестная редакция \"" + std::string(value) + "\" (нужна A или B)");
+        return UsageError("неизвестная редакция \"" + std::string(*value) + "\" (нужна A или B)");
       }
-    } else if (options && (arg == "--report" || arg.starts_with("--report="))) {
-      if (arg == "--report") {
-        if (++i == argc) return UsageError("после --report нужен путь отчёта");
-        report = argv[i];
-      } else {
-        report = std::string(arg.substr(9));
-      }
+    } else if (options && option("--report")) {
+      if (!value) return UsageError("после --report нужен путь отчёта");
+      report = *value;
       if (report.empty()) return UsageError("пустой путь отчёта");
-    } else if (options && (arg == "--json" || arg.starts_with("--json="))) {
-      if (arg == "--json") {
-        if (++i == argc) return UsageError("после --json нужен путь файла JSON или \"-\"");
-        json = argv[i];
-      } else {
-        json = std::string(arg.substr(7));
-      }
+    } else if (options && option("--json")) {
+      if (!value) return UsageError("после --json нужен путь файла JSON или \"-\"");
+      json = *value;
       if (json.empty()) return UsageError("пустой путь файла JSON");
     } else if (options && (arg == "--verbose" || arg == "-v")) {
       verbose = true;
