@@ -160,23 +160,17 @@ AreaCells ReadAreaCells(Bytes stream, const Globals& g, const TableName& t, cons
   const auto used = [&](std::uint32_t r) {
     if (static_cast<long>(r) > lastUsed) lastUsed = r;
   };
-  const std::uint8_t* const base = stream.data();
   const std::size_t size = stream.size();
   bool expectString = false;  // a FORMULA with a text result waits for its STRING record
   bool stringInArea = false;
   std::uint32_t stringRow = 0, stringCol = 0;
-  while (pos < size) {
-    if (size - pos < 4) ThrowTruncatedRecord(pos);
-    const std::uint8_t* const h = base + pos;
+  while (NextRecord(stream, pos, rec)) {
     // Each record's place follows from the length of the one before: ask
     // for the bytes ahead early, or every step waits for memory.
-    __builtin_prefetch(h + 4096);
-    const std::uint32_t head = Le32(h);  // type, then length
-    const std::uint16_t type = static_cast<std::uint16_t>(head);
-    const std::size_t len = head >> 16;
-    if (size - pos - 4 < len) ThrowTruncatedRecord(pos);
-    pos += 4 + len;
-    const Bytes d(h + 4, len);
+    __builtin_prefetch(rec.data.data() + 4096);
+    const std::uint16_t type = rec.type;
+    const Bytes d = rec.data;
+    const std::size_t len = d.size();
     // The STRING may follow the FORMULA directly or after its SHRFMLA, ARRAY or TABLE record
     // (an embedded substream in between is passed over whole).
     if (expectString && type != rt::kString && type != rt::kShrFmla && type != rt::kArray &&
