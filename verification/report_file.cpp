@@ -105,10 +105,12 @@ void ReportFile::WriteAll(const std::string& bytes) {
   if (!filesystem::WriteAll(fd_, bytes)) Fail(errno);
 }
 
-void ReportFile::AddLine(std::string_view utf8) {
-  text::AppendUtf8AsCp1251(entry_, utf8);
-  entry_ += "\r\n";
+void AppendReportLine(std::string& lines, std::string_view utf8) {
+  text::AppendUtf8AsCp1251(lines, utf8);
+  lines += "\r\n";
 }
+
+void ReportFile::AddLine(std::string_view utf8) { AppendReportLine(entry_, utf8); }
 
 void ReportFile::Close() {
   if (fd_ < 0) return;

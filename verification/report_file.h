@@ -40,6 +40,8 @@ class ReportFile {
 
   // Adds the UTF-8 text converted to Windows-1251, then CR LF, to the entry.
   void AddLine(std::string_view utf8);
+  // Adds lines already made by AppendReportLine.
+  void AddLines(std::string_view lines) { entry_ += lines; }
   // Writes the entry's lines and closes the file, reporting a failing write
   // or close. When this is not called (an error is already on its way), the
   // destructor writes the lines gathered so far without checking and closes:
@@ -61,6 +63,9 @@ class ReportFile {
   bool cutAtEnd_ = false;
   std::string entry_;  // Windows-1251 lines not yet written
 };
+
+// Appends one report line: the UTF-8 text in Windows-1251, then CR LF.
+void AppendReportLine(std::string& lines, std::string_view utf8);
 
 // The message of a report-file error; `appending` tells a missing report
 // ("File not found") from a missing directory ("Invalid filename").

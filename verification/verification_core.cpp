@@ -78,20 +78,18 @@ constexpr const char* kNoErrors = "Ошибки в документе не на�
 
 }  // namespace
 
-void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome,
-                                    bool withChecks) {
-  if (outcome) *outcome = {};
-  zumt::ReportFile report(reportPath_,
-                          FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
-
-  report.AddLine("Файл: " + CurrentFile);
-  const std::string date = regional::CurrentDate();  // the date is read first, then the time
-  const std::string time = regional::CurrentTime();
-  report.AddLine("Дата: " + date + "   " + time);
-
-  const bool recognised = IsRecognisedFormCode(FormCode);
-  if (outcome) outcome->recognised = recognised;
-  if (recognised) {
+EntryContent VerificationCore::ReadEntry(const std::string& FormCode, bool withChecks) {
+  EntryContent content;
+  const auto add = [&content](std::string_view line) { AppendReportLine(content.lines, line); };
+  EntryOutcome& outcome = content.outcome;
+  try {
+    outcome.recognised = IsRecognisedFormCode(FormCode);
+    if (!outcome.recognised) {
+      add(kAsterisks);
+      add(kUnknownDocument);
+      add(kAsterisks);
+      return content;
+    }
     Query& q = *query_;
     RunQuery(queries::kCaptions);
     if (!q.IsEmpty()) {
@@ -99,11 +97,11 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
         q.SetFiltered(false);
         q.SetFilter(queries::kTitleFilter);
         q.SetFiltered(true);
-        report.AddLine(q.FieldText("CaptionInForm"));
+        add(q.FieldText("CaptionInForm"));
         q.SetFiltered(false);
         q.SetFilter(queries::kNameFilter);
         q.SetFiltered(true);
-        report.AddLine(q.FieldText("CaptionInForm"));
+        add(q.FieldText("CaptionInForm"));
         q.SetFiltered(false);
         q.SetFilter("");
       } catch (...) {
@@ -119,7 +117,7 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
 
     RunQuery(queries::kFailedChecks);
     if (q.IsEmpty()) {
-      report.AddLine(kNoErrors);
+      add(kNoErrors);
     } else {
       // The field names are built once, and the wording of every row is
       // read into one buffer.
@@ -128,27 +126,44 @@ void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode
       std::string name;
       while (!q.Eof()) {
         q.ReadFieldText(kName, name);
-        report.AddLine(name);
-        if (outcome) {
-          ++outcome->failedCount;
-          if (withChecks)
-            outcome->failedChecks.push_back({q.FieldValue(kForm), q.FieldValue(kSection), q.FieldValue(kRule),
-                                             q.FieldValue(kCheck), name});
-        }
+        add(name);
+        ++outcome.failedCount;
+        if (withChecks)
+          outcome.failedChecks.push_back(
+              {q.FieldValue(kForm), q.FieldValue(kSection), q.FieldValue(kRule), q.FieldValue(kCheck), name});
         q.Next();
       }
     }
     q.Close();
     q.ClearSql();
-  } else {
-    report.AddLine(kAsterisks);
-    report.AddLine(kUnknownDocument);
-    report.AddLine(kAsterisks);
+  } catch (...) {
+    content.error = std::current_exception();
   }
+  return content;
+}
+
+void VerificationCore::WriteEntry(bool FirstEntry, EntryContent content, EntryOutcome* outcome) {
+  if (outcome) *outcome = {};
+  zumt::ReportFile report(reportPath_,
+                          FirstEntry ? zumt::ReportFile::Mode::Create : zumt::ReportFile::Mode::Append);
+
+  report.AddLine("Файл: " + CurrentFile);
+  const std::string date = regional::CurrentDate();  // the date is read first, then the time
+  const std::string time = regional::CurrentTime();
+  report.AddLine("Дата: " + date + "   " + time);
+
+  if (outcome) *outcome = std::move(content.outcome);
+  report.AddLines(content.lines);
+  if (content.error) std::rethrow_exception(content.error);
 
   report.AddLine("Проверка завершена: " + regional::CurrentTime() + ".");
   for (int i = 0; i < 3; ++i) report.AddLine("");
   report.Close();  // the whole entry in one write
+}
+
+void VerificationCore::Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome,
+                                    bool withChecks) {
+  WriteEntry(FirstEntry, ReadEntry(FormCode, withChecks), outcome);
 }
 
 }  // namespace zumt

@@ -1,6 +1,7 @@
 // VerificationCore: the non-visual part of the main window (connection, query, fields and operations).
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,6 +24,14 @@ struct EntryOutcome {
   bool recognised = false;
   std::vector<FailedCheck> failedChecks;  // in report order; only when asked for
   std::size_t failedCount = 0;            // the failed checks listed, asked for or not
+};
+
+// A report entry's body (what it says between its date line and its closing
+// line), read from the document before the entry is written.
+struct EntryContent {
+  std::string lines;          // Windows-1251, each line ending in CR LF
+  EntryOutcome outcome;       // what the lines say
+  std::exception_ptr error;   // the error that ended the reading after `lines`, if any
 };
 
 // Whether a form code as handed to Verification names a recognised form.
@@ -74,6 +83,15 @@ class VerificationCore {
   // four keys (a copy of the wording and four field reads each).
   void Verification(bool FirstEntry, const std::string& FormCode, EntryOutcome* outcome = nullptr,
                     bool withChecks = false);
+  // The two halves of Verification. ReadEntry runs the entry's queries on
+  // FormConnection and never throws: an error is kept in the content, after
+  // the lines read before it. It touches neither the report nor CurrentFile,
+  // so that several cores, each with a connection of its own, may read the
+  // next documents while one writes. WriteEntry then writes the entry for
+  // CurrentFile as Verification does, throwing the kept error where it
+  // arose (the lines before it written).
+  EntryContent ReadEntry(const std::string& FormCode, bool withChecks);
+  void WriteEntry(bool FirstEntry, EntryContent content, EntryOutcome* outcome = nullptr);
 
  private:
   const EditionProfile& edition_;
