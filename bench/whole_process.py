@@ -7,7 +7,8 @@ copied 20 times into a temporary folder, and each side runs over the 20
 files as one process, as an administrator would run it:
 
   cat          cat FILES > /dev/null: merely reading the bytes
-  zumt-verify  zumt-verify --report TMP/Errors.txt FILES
+  zumt-verify  zumt-verify --report TMP/Errors.txt FILES (reading on every core)
+  --jobs 1     the same with one reader: the documents read one after the other
   xlrd         python3 xlrd_job.py TMP/xlrd.txt 1 FILES (interpreter start-up included)
   SheetJS      node node/sheetjs_job.js TMP/node.txt 1 FILES (likewise)
 
@@ -67,6 +68,7 @@ def main():
         sides = [
             ("cat", ["cat", *files], rounds),
             ("zumt-verify", [verify, "--report", os.path.join(work, "Errors.txt"), *files], rounds),
+            ("--jobs 1", [verify, "--jobs", "1", "--report", os.path.join(work, "Errors1.txt"), *files], rounds),
             ("start-up", [verify, "--help"], rounds),
         ]
         if os.environ.get("BENCH_SKIP_XLRD") != "1":

@@ -2,16 +2,21 @@
 // checked entry of the document list, in the order given; the report goes
 // to --report FILE (by default where the edition's desktop program puts it)
 // and nothing is handed to the shell. A FOLDER stands for the workbooks of its tree; --json adds the outcome
-// as JSON, and on a terminal a progress line (and with --verbose verdicts) shows how the run goes.
+// as JSON, and on a terminal a progress line (and with --verbose verdicts) shows how the run goes. Workbooks
+// are read on every available processor (--jobs), their entries written in order.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +35,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] [--json ФАЙЛ] [--verbose] КНИГА|ПАПКА...\n"
+    "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] [--json ФАЙЛ] [--jobs N] [--verbose]\n"
+    "                   КНИГА|ПАПКА...\n"
     "Проверяет каждую книгу (.xls .xlt .xlsx .xlsm .xltx .xltm .ods .ots) по её\n"
     "контрольным соотношениям и записывает "
     "отчёт в ФАЙЛ (кодировка Windows-1251).\n"
@@ -42,6 +48,9 @@ constexpr const char* kUsage =
     "  --help          эта справка\n"
     "  --json ФАЙЛ     кроме отчёта, итог проверки в JSON (UTF-8) в ФАЙЛ; \"-\" - на\n"
     "                  стандартный вывод (тогда итоговая строка идёт в поток ошибок)\n"
+    "  --jobs N        читать до N книг одновременно (по умолчанию - по числу\n"
+    "                  доступных процессоров, не больше 8); отчёт всё равно пишется\n"
+    "                  по порядку книг, как при N = 1\n"
     "  --verbose, -v   на терминале: строка с итогом по каждому документу\n"
     "ПАПКА просматривается со всеми вложенными папками: проверяется каждый файл\n"
     ".xls .xlt .xlsx .xlsm .xltx .xltm .ods .ots (регистр букв не важен), по порядку\n"
@@ -62,6 +71,16 @@ void PrintHelp() {
     std::printf("Отчёт по умолчанию: %s\n", a.c_str());
   else
     std::printf("Отчёт по умолчанию: %s (редакция A), %s (редакция B)\n", a.c_str(), b.c_str());
+}
+
+// How many workbooks are read at once by default: one per processor that
+// this process may run on, up to 8 (beyond that the report's writing, one
+// entry at a time, sets the pace).
+unsigned DefaultReaders() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+  return static_cast<unsigned>(std::clamp(cpus, 1, 8));
 }
 
 int UsageError(const std::string& message) {
@@ -101,6 +120,7 @@ int main(int argc, char** argv) {
   std::string report;  // empty: the edition's default
   std::string json;    // empty: no JSON
   bool verbose = false;
+  unsigned readers = 0;  // 0: DefaultReaders()
   std::vector<std::string> arguments;
   bool options = true;
   for (int i = 1; i < argc; ++i) {
@@ -143,6 +163,12 @@ int main(int argc, char** argv) {
       if (!value) return UsageError("после --json нужен путь файла JSON или \"-\"");
       json = *value;
       if (json.empty()) return UsageError("пустой путь файла JSON");
+    } else if (options && option("--jobs")) {
+      unsigned n = 0;
+      const char* end = value ? value->data() + value->size() : nullptr;
+      if (!value || std::from_chars(value->data(), end, n).ptr != end || n < 1 || n > 64)
+        return UsageError("после --jobs нужно число от 1 до 64");
+      readers = n;
     } else if (options && (arg == "--verbose" || arg == "-v")) {
       verbose = true;
     } else if (options && arg.size() > 1 && arg[0] == '-') {
@@ -206,6 +232,8 @@ int main(int argc, char** argv) {
     bool stopped = false;
     std::size_t checked = 0;
     zumt::RunServices services;
+    services.readers = readers ? readers : DefaultReaders();
+    services.NewReader = [edition, &report] { return std::make_unique<zumt::VerificationCore>(*edition, report); };
     services.ShowMessage = [&stopped](const std::string& text) {
       std::fprintf(stderr, "%s\n", text.c_str());
       stopped = true;

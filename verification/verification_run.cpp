@@ -3,27 +3,13 @@
 
 #include <exception>
 
+#include "verification/read_ahead.h"
+
 namespace zumt {
 namespace {
 
 void Show(const RunServices& services, const std::string& text) {
   if (services.ShowMessage) services.ShowMessage(text);
-}
-
-// The form code of the document in core.CurrentFile: the accepted code, "0"
-// for a code outside the edition's list, or "" when the document cannot be
-// opened or read. Every error of the identification is dropped here.
-std::string IdentifyDocument(VerificationCore& core) {
-  try {
-    if (!core.ConnectToForm(core.CurrentFile)) return {};
-    core.RunQuery(queries::kFormCode);
-    Query& q = core.qwData();
-    // A missing row or a null value fails to convert and ends up below.
-    const std::string code = q.FieldValue("Val").ToText();
-    return core.Form_ID_Check(code) ? q.FieldText(0) : std::string("0");
-  } catch (...) {
-    return {};
-  }
 }
 
 }  // namespace
@@ -36,27 +22,33 @@ RunSummary RunVerification(VerificationCore& core, const DocumentList& list, con
     return summary;
   }
 
-  bool FirstEntry = true;
-  std::size_t unchecked = 0;
+  // The marked documents, read in list order (by further threads too, when
+  // the services allow); the list itself is only read here.
+  std::vector<std::size_t> marked;
+  std::vector<std::string> paths;
   for (std::size_t i = 0; i < count; ++i) {
-    if (!list.Checked(i)) {
-      // Only when every entry is unchecked does the count reach the size of
-      // the list, at the last entry: then nothing has been written.
-      if (++unchecked == count) {
-        Show(services, kChooseDocumentMessage);
-        return summary;
-      }
-      continue;
-    }
-    core.CurrentFile = list.Path(i);
-    const std::string FormCode = IdentifyDocument(core);
+    if (!list.Checked(i)) continue;
+    marked.push_back(i);
+    paths.push_back(list.Path(i));
+  }
+  if (marked.empty()) {
+    Show(services, kChooseDocumentMessage);
+    return summary;
+  }
+  // The failed checks themselves only for an observer, who may show them.
+  const bool withChecks = static_cast<bool>(services.DocumentDone);
+  ReadAhead documents(paths, withChecks, services.readers, services.NewReader);
+
+  bool FirstEntry = true;
+  for (std::size_t k = 0; k < marked.size(); ++k) {
+    ReadDocument read = documents.Take(k, core);
+    core.CurrentFile = paths[k];
     DocumentOutcome done;
-    done.position = i;
+    done.position = marked[k];
     done.path = core.CurrentFile;
-    done.formCode = FormCode;
+    done.formCode = read.formCode;
     try {
-      // The failed checks themselves only for an observer, who may show them.
-      core.Verification(FirstEntry, FormCode, &done.entry, static_cast<bool>(services.DocumentDone));
+      core.WriteEntry(FirstEntry, std::move(read.content), &done.entry);
     } catch (...) {
       // The error leaves the run here; an observer hears which entry it ended.
       if (services.DocumentDone) {

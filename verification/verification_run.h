@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -56,6 +57,12 @@ struct RunServices {
   // May be empty; after each entry. Only with an observer does the run
   // gather each failed check (FailedCheck) with its wording and keys.
   std::function<void(const DocumentOutcome& done)> DocumentDone;
+  // May be empty: documents are read one after the other. Otherwise up to
+  // `readers` documents are read at once, each further reader on a thread
+  // of its own with a core made by NewReader; the entries are still written
+  // one at a time, in list order, by the caller's thread.
+  std::function<std::unique_ptr<VerificationCore>()> NewReader;
+  unsigned readers = 1;
 };
 
 // What a run did, for the command-line summary.

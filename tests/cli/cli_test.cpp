@@ -123,6 +123,10 @@ TEST_F(CliTest, UsageAndItsErrors) {
       {{"--json=", "x.xls"}, 2, "", "zumt-verify: пустой путь файла JSON"},
       {{"--json", "no/such/dir/out.json", "x.xls"}, 2, "", "zumt-verify: не удалось открыть файл JSON"},
       {{"--bogus", "x.xls"}, 2, "", "zumt-verify: неизвестный параметр"},
+      {{"--jobs"}, 2, "", "zumt-verify: после --jobs"},
+      {{"--jobs", "0", "x.xls"}, 2, "", "zumt-verify: после --jobs нужно число от 1 до 64"},
+      {{"--jobs=65", "x.xls"}, 2, "", "zumt-verify: после --jobs нужно число от 1 до 64"},
+      {{"--jobs", "2x", "x.xls"}, 2, "", "zumt-verify: после --jobs нужно число от 1 до 64"},
   };
   for (const Case& c : cases) {
     const Outcome o = Verify(c.args, dir_.path());
@@ -228,21 +232,25 @@ TEST_F(CliTest, EveryFixtureKindGivesItsEntry) {
       {"types.xls", {}, false},
       {"no_such_form.xls", {}, false},
   };
-  std::vector<std::string> args = {"--edition", "A", "--report", dir_ / "Отчёт.txt"};
-  std::string expected;
-  int failed = 0, unknown = 0;
-  for (const Doc& d : docs) {
-    args.push_back(FixturePath(d.name));
-    expected += d.body.empty() ? UnknownEntry(args.back()) : RecognisedEntry(args.back(), d.body);
-    failed += d.failed;
-    unknown += d.body.empty();
+  // Read one after the other, or by several threads ahead of the writer.
+  for (const char* jobs : {"1", "3"}) {
+    SCOPED_TRACE(jobs);
+    std::vector<std::string> args = {"--edition", "A", "--jobs", jobs, "--report", dir_ / "Отчёт.txt"};
+    std::string expected;
+    int failed = 0, unknown = 0;
+    for (const Doc& d : docs) {
+      args.push_back(FixturePath(d.name));
+      expected += d.body.empty() ? UnknownEntry(args.back()) : RecognisedEntry(args.back(), d.body);
+      failed += d.failed;
+      unknown += d.body.empty();
+    }
+    const Outcome o = Verify(args, dir_.path());
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.out, "Проверено документов: 16, с ошибками: " + std::to_string(failed) + ", неизвестных: " +
+                         std::to_string(unknown) + ". Отчёт: " + (dir_ / "Отчёт.txt") + "\n");
+    EXPECT_EQ(ReadReport(dir_ / "Отчёт.txt"), expected);
   }
-  const Outcome o = Verify(args, dir_.path());
-  EXPECT_EQ(o.status, 1);
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, "Проверено документов: 16, с ошибками: " + std::to_string(failed) + ", неизвестных: " +
-                       std::to_string(unknown) + ". Отчёт: " + (dir_ / "Отчёт.txt") + "\n");
-  EXPECT_EQ(ReadReport(dir_ / "Отчёт.txt"), expected);
 }
 
 TEST_F(CliTest, ExitStatusFollowsTheOutcome) {
@@ -277,7 +285,7 @@ TEST_F(CliTest, HelpListsEveryOptionAndExitStatus) {
   const Outcome o = Verify({"--help"}, dir_.path());
   EXPECT_EQ(o.status, 0);
   for (const char* item :
-       {"--edition", "--report", "--json", "--verbose", "--help", "ПАПКА", "0 - ", "1 - ", "2 - "})
+       {"--edition", "--report", "--json", "--jobs", "--verbose", "--help", "ПАПКА", "0 - ", "1 - ", "2 - "})
     EXPECT_NE(o.out.find(item), std::string::npos) << item;
 }
 

@@ -2,6 +2,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "verification/expected_report.h"
 #include "verification/fake_data.h"
 #include "verification/error_box_text.h"
@@ -44,7 +48,30 @@ std::vector<std::string> Body(std::vector<std::string> failed) {
   return body;
 }
 
-class RunTest : public ::testing::Test {
+// Counts the workbooks opened through it, on whichever thread.
+class CountingConnection : public fake::FakeConnection {
+ public:
+  CountingConnection(const fake::Library& library, std::atomic<int>& opens)
+      : FakeConnection(library), opens_(opens) {}
+  void Open() override {
+    ++opens_;
+    FakeConnection::Open();
+  }
+
+ private:
+  std::atomic<int>& opens_;
+};
+
+std::unique_ptr<VerificationCore> CountingCore(const fake::Library& library, std::atomic<int>& opens,
+                                               const std::string& report) {
+  auto connection = std::make_unique<CountingConnection>(library, opens);
+  auto query = std::make_unique<fake::FakeQuery>(*connection);
+  return std::make_unique<VerificationCore>(EditionA(), std::move(connection), std::move(query), report);
+}
+
+// Every case runs with the documents read one after the other, and read
+// ahead by further threads: the report and what an observer hears are the same.
+class RunTest : public ::testing::TestWithParam<unsigned> {
  protected:
   RunTest() {
     setenv("LC_ALL", "C", 1);
@@ -67,6 +94,8 @@ class RunTest : public ::testing::Test {
       opened_.push_back(path);
       EXPECT_EQ(state, shell::ShowState::Normal);
     };
+    services_.readers = GetParam();
+    services_.NewReader = [this] { return CountingCore(library_, readerOpens_, report()); };
   }
   std::string report() const { return dir_ / "Errors.txt"; }
   RunSummary Run(const Entries& list) { return RunVerification(*core_, list, services_); }
@@ -78,9 +107,10 @@ class RunTest : public ::testing::Test {
   std::unique_ptr<VerificationCore> core_;
   RunServices services_;
   std::vector<std::string> messages_, opened_;
+  std::atomic<int> readerOpens_{0};
 };
 
-TEST_F(RunTest, NothingToVerifyShowsTheMessageOnceAndLeavesTheReport) {
+TEST_P(RunTest, NothingToVerifyShowsTheMessageOnceAndLeavesTheReport) {
   const Entries empty{}, unchecked{{"/d/good.xls", false}, {"/d/clean.xls", false}, {"/d/good.xls", false}};
   for (const Entries* list : {&empty, &unchecked}) {
     { std::ofstream(report()) << "previous run"; }
@@ -93,7 +123,7 @@ TEST_F(RunTest, NothingToVerifyShowsTheMessageOnceAndLeavesTheReport) {
   }
 }
 
-TEST_F(RunTest, EveryCheckedDocumentGetsAnEntryInListOrder) {
+TEST_P(RunTest, EveryCheckedDocumentGetsAnEntryInListOrder) {
   { std::ofstream(report()) << "previous run"; }
   const RunSummary summary = Run({{"/d/missing.xls", false},
                                   {"/d/good.xls", true},
@@ -123,14 +153,14 @@ TEST_F(RunTest, EveryCheckedDocumentGetsAnEntryInListOrder) {
   EXPECT_FALSE(query_->IsOpen());
 }
 
-TEST_F(RunTest, TheOnlyCheckedEntryEmptiesTheReport) {
+TEST_P(RunTest, TheOnlyCheckedEntryEmptiesTheReport) {
   { std::ofstream(report()) << "previous run"; }
   Run({{"/d/good.xls", false}, {"/d/clean.xls", true}, {"/d/good.xls", false}});
   EXPECT_EQ(ReadReport(report()), RecognisedEntry("/d/clean.xls", Body({})));
   EXPECT_EQ(opened_.size(), 1u);
 }
 
-TEST_F(RunTest, AnErrorWhileWritingEndsTheRunWithoutOpeningTheReport) {
+TEST_P(RunTest, AnErrorWhileWritingEndsTheRunWithoutOpeningTheReport) {
   EXPECT_THROW(Run({{"/d/clean.xls", true}, {"/d/nochecks.xls", true}, {"/d/good.xls", true}}), DataError);
   const std::string bytes = ReadReport(report());
   const std::string first = RecognisedEntry("/d/clean.xls", Body({}));
@@ -150,7 +180,7 @@ TEST_F(RunTest, AnErrorWhileWritingEndsTheRunWithoutOpeningTheReport) {
   EXPECT_TRUE(opened_.empty());
 }
 
-TEST_F(RunTest, AnObserverHearsEveryCheckedDocumentUpToTheOneThatEndsTheRun) {
+TEST_P(RunTest, AnObserverHearsEveryCheckedDocumentUpToTheOneThatEndsTheRun) {
   std::vector<DocumentOutcome> heard;
   services_.DocumentDone = [&heard](const DocumentOutcome& done) { heard.push_back(done); };
   EXPECT_THROW(Run({{"/d/good.xls", true},
@@ -182,6 +212,47 @@ TEST_F(RunTest, AnObserverHearsEveryCheckedDocumentUpToTheOneThatEndsTheRun) {
   }
   EXPECT_NE(heard.back().error.value_or(""), "");
 }
+
+// Further threads read at most a few documents ahead of the writer, each
+// document once; a run that an error ends leaves the rest of a long list
+// unread.
+TEST_P(RunTest, ReadersStayCloseBehindTheWriter) {
+  std::atomic<int> opens{0};
+  core_ = CountingCore(library_, opens, report());
+  services_.NewReader = [&] { return CountingCore(library_, opens, report()); };
+  // One reader reads each document as the writer takes it.
+  const std::size_t window = GetParam() == 1 ? 0 : 2 * GetParam();
+  int opensAtFirst = -1;
+  services_.DocumentDone = [&](const DocumentOutcome& done) {
+    if (done.position != 0) return;
+    // The writer lingers on its first entry: the threads may only fill the window.
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    opensAtFirst = opens;
+  };
+  const RunSummary summary =
+      RunVerification(*core_, CheckedPaths(std::vector<std::string>(40, "/d/good.xls")), services_);
+  EXPECT_EQ(summary.verified, 40);
+  EXPECT_EQ(opens, 40);
+  EXPECT_GE(opensAtFirst, 1);
+  EXPECT_LE(opensAtFirst, static_cast<int>(1 + window));
+
+  opens = 0;
+  std::vector<std::string> ended(40, "/d/good.xls");
+  ended[2] = "/d/nochecks.xls";
+  EXPECT_THROW(RunVerification(*core_, CheckedPaths(ended), services_), DataError);
+  EXPECT_LE(opens, static_cast<int>(3 + window));
+  // Only what the serial run writes: two entries, then the one the error cut short.
+  const std::string good = RecognisedEntry("/d/good.xls", Body({"ошибка 1", "ошибка 2"}));
+  const std::string bytes = ReadReport(report());
+  EXPECT_EQ(bytes.substr(0, 2 * good.size()), good + good);
+  EXPECT_EQ(bytes.find("good.xls", 2 * good.size()), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, RunTest, ::testing::Values(1u, 2u, 4u),
+                         [](const ::testing::TestParamInfo<unsigned>& info) {
+                           return info.param == 1 ? std::string("OneAfterTheOther")
+                                                  : "ReadAheadBy" + std::to_string(info.param);
+                         });
 
 TEST(ErrorBoxText, AddsAFullStopAfterALetterOrDigitOnly) {
   const std::pair<std::string, std::string> cases[] = {
