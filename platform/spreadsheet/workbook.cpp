@@ -3,11 +3,6 @@
 // table on it is asked for.
 #include "platform/spreadsheet/workbook.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -17,6 +12,7 @@
 #include "platform/spreadsheet/biff_records.h"
 #include "platform/spreadsheet/biff_sheet.h"
 #include "platform/spreadsheet/compound_file.h"
+#include "platform/spreadsheet/mapped_file.h"
 #include "platform/spreadsheet/ooxml_decrypt.h"
 #include "platform/spreadsheet/ooxml_workbook.h"
 #include "platform/spreadsheet/opendocument_workbook.h"
@@ -27,8 +23,6 @@
 namespace zumt::spreadsheet {
 
 namespace {
-
-constexpr std::size_t kMaxFileSize = 512u << 20;
 
 class BiffWorkbook final : public Workbook {
  public:
@@ -144,60 +138,70 @@ std::unique_ptr<Workbook> FromFile(biff::Bytes bytes, std::shared_ptr<const void
   return std::make_unique<BiffWorkbook>(std::move(copy), view, biff);
 }
 
-// The file mapped into memory, which spares reading a copy of it: the
-// workbook keeps the mapping while its stream is read in place. Pages are
-// read as they are touched, so the sheets that no table needs cost nothing.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) {
-    // Non-blocking, so that a FIFO given as a workbook does not hang the open.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) throw SpreadsheetError("cannot open file " + path);
-    struct stat st {};
-    if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-      Close();
-      throw SpreadsheetError("not a regular file: " + path);
-    }
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxFileSize) {
-      Close();
-      throw SpreadsheetError("file too large: " + std::to_string(st.st_size) +
-                             " bytes (the limit is 512 MB)");
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
-    if (size_ > 0) {
-      void* p = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-      if (p == MAP_FAILED) {
-        Close();
-        throw SpreadsheetError("cannot read file " + path);
-      }
-      data_ = static_cast<const std::uint8_t*>(p);
-    }
+// Runs one read of a mapped file, then fails when the file changed meanwhile.
+template <typename Read>
+auto ReadChecked(const MappedFile& file, Read&& read) {
+  try {
+    auto result = read();
+    file.ThrowIfChanged();
+    return result;
+  } catch (const SpreadsheetError&) {
+    file.ThrowIfChanged();
+    throw;
   }
-  ~MappedFile() { Close(); }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  biff::Bytes bytes() const { return {data_, size_}; }
+}
+
+// A workbook read from a mapped file: whatever each call read, the call
+// fails when the file shrank while it was mapped (its lost pages then read
+// as zeros), so that nothing read from a vanishing file passes for its
+// content, be it a table, a text decoded later or the error the zeros caused.
+class MappedWorkbook final : public Workbook {
+ public:
+  MappedWorkbook(std::unique_ptr<Workbook> inner, std::shared_ptr<const MappedFile> file)
+      : inner_(std::move(inner)), file_(std::move(file)) {}
+
+  std::vector<std::string> TableNames() const override {
+    return ReadChecked(*file_, [&] { return inner_->TableNames(); });
+  }
+
+  using Workbook::ReadTable;
+  Table ReadTable(std::string_view name, const ReadOptions& options) const override {
+    Table table = ReadChecked(*file_, [&] { return inner_->ReadTable(name, options); });
+    if (table.pending) table.pending = std::make_shared<const CheckedTexts>(std::move(table.pending), file_);
+    return table;
+  }
+
+  WorkbookFormat Format() const override { return inner_->Format(); }
 
  private:
-  void Close() {
-    if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
-    if (fd_ >= 0) ::close(fd_);
-    data_ = nullptr;
-    fd_ = -1;
-  }
-  int fd_ = -1;
-  const std::uint8_t* data_ = nullptr;
-  std::size_t size_ = 0;
+  // Texts decoded from the file after the table was read.
+  class CheckedTexts final : public PendingTexts {
+   public:
+    CheckedTexts(std::shared_ptr<const PendingTexts> inner, std::shared_ptr<const MappedFile> file)
+        : inner_(std::move(inner)), file_(std::move(file)) {}
+    void Resolve(Cell& cell) const override {
+      ReadChecked(*file_, [&] {
+        inner_->Resolve(cell);
+        return true;
+      });
+    }
+
+   private:
+    std::shared_ptr<const PendingTexts> inner_;
+    std::shared_ptr<const MappedFile> file_;
+  };
+
+  std::unique_ptr<Workbook> inner_;
+  std::shared_ptr<const MappedFile> file_;
 };
 
 }  // namespace
 
-// A file that shrinks while it is mapped would raise SIGBUS on reading the
-// lost pages; workbooks are not written while the program reads them.
 std::unique_ptr<Workbook> Workbook::Open(const std::string& path) {
   auto file = std::make_shared<const MappedFile>(path);
   const biff::Bytes bytes = file->bytes();
-  return FromFile(bytes, std::move(file));
+  std::unique_ptr<Workbook> inner = ReadChecked(*file, [&] { return FromFile(bytes, file); });
+  return std::make_unique<MappedWorkbook>(std::move(inner), std::move(file));
 }
 
 std::unique_ptr<Workbook> Workbook::FromBytes(std::vector<std::uint8_t> bytes) {

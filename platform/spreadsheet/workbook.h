@@ -27,7 +27,9 @@ enum class WorkbookFormat {
 // protected legacy workbook is), a zip archive an Office Open XML or
 // OpenDocument one. Opening reads the workbook's globals once; a sheet's cells are read
 // only when a table on that sheet is asked for, and only the cells inside
-// the table's area are kept. All methods throw SpreadsheetError.
+// the table's area are kept. All methods throw SpreadsheetError; so does
+// every read after another program shrank the file while it was open (a
+// copy written over it in place), its lost bytes not being the workbook's.
 class Workbook {
  public:
   static std::unique_ptr<Workbook> Open(const std::string& path);
