@@ -127,12 +127,9 @@ MappedFile::~MappedFile() {
   if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
-bool MappedFile::Changed() const {
-  return guard_ >= 0 && slots[guard_].changed.load(std::memory_order_relaxed) != 0;
-}
-
 void MappedFile::ThrowIfChanged() const {
-  if (Changed()) throw SpreadsheetError("the file changed while it was read: " + path_);
+  if (guard_ >= 0 && slots[guard_].changed.load(std::memory_order_relaxed) != 0)
+    throw SpreadsheetError("the file changed while it was read: " + path_);
 }
 
 }  // namespace zumt::spreadsheet

@@ -16,7 +16,7 @@ namespace zumt::spreadsheet {
 // raises SIGBUS, which would end the whole program. While the mapping is
 // open, a handler turns that fault into zero-filled pages and notes it:
 // the reader then goes on over zeros (it is built to bear any bytes), and
-// Changed() tells the caller to discard what it read. A SIGBUS anywhere
+// ThrowIfChanged() tells the caller to discard what it read. A SIGBUS anywhere
 // else keeps the disposition the program had before.
 class MappedFile {
  public:
@@ -28,10 +28,9 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   std::span<const std::uint8_t> bytes() const { return {data_, size_}; }
-  // Whether part of the file vanished while it was mapped: what was read
-  // from it since it was mapped may be zeros instead of the file's bytes.
-  bool Changed() const;
-  // Throws SpreadsheetError when Changed().
+  // Throws SpreadsheetError when part of the file vanished while it was
+  // mapped: what was read from it since then may be zeros instead of the
+  // file's bytes.
   void ThrowIfChanged() const;
 
  private:
