@@ -32,7 +32,7 @@ run() {
   # libFuzzer's exit status is lost in the pipe: an artifact means a fault.
 }
 run workbook_fuzz tests/fixtures tests/fuzz/regressions
-run ooxml_fuzz "$ooxml_seeds" tests/fuzz/regressions
+run ooxml_fuzz "$ooxml_seeds" tests/fuzz/seeds/ooxml tests/fuzz/regressions
 run ods_fuzz tests/fuzz/seeds/ods
 run sql_fuzz tests/fuzz/seeds/sql
 run formula_tokens_fuzz "$formula_seeds"

@@ -4,9 +4,11 @@
 // (tests/fuzz/ooxml_seeds.py turns .xlsx files into such inputs). An input that starts like a zip is
 // read as it is, to fuzz the container too. Besides the tables, every sheet is read whole for recomputation:
 // its cells must come sorted and unique, each formula must parse (at its own cell) into a well-formed tree,
-// and the tables' formula cells are recomputed under a small bound on the cells visited.
+// the table made from a sheet's cells must be the table the reader gives, and the tables' formula cells
+// are recomputed under a small bound on the cells visited.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,9 +54,10 @@ void CheckTree(const Expression& e) {
 void ReadEverySheet(const zumt::spreadsheet::Workbook& workbook) {
   using namespace zumt::spreadsheet;
   const std::vector<std::string> sheets = workbook.SheetNames();
+  std::vector<std::optional<SheetCells>> read(sheets.size());
   for (std::size_t i = 0; i < sheets.size(); ++i) {
     try {
-      const SheetCells s = workbook.ReadSheetCells(i);
+      const SheetCells& s = read[i].emplace(workbook.ReadSheetCells(i));
       for (std::size_t k = 0; k < s.cells.size(); ++k) {
         const HeldCell& c = s.cells[k];
         if (k > 0 && (s.cells[k - 1].row > c.row || (s.cells[k - 1].row == c.row && s.cells[k - 1].column >= c.column)))
@@ -65,6 +68,7 @@ void ReadEverySheet(const zumt::spreadsheet::Workbook& workbook) {
         CheckTree(s.parse(static_cast<std::size_t>(c.formula), c.row, c.column));
       }
     } catch (const SpreadsheetError&) {
+      read[i].reset();
     }
   }
   workbook.Calculation();
@@ -73,6 +77,8 @@ void ReadEverySheet(const zumt::spreadsheet::Workbook& workbook) {
     for (std::size_t from = 0; from <= sheets.size(); ++from) workbook.FindArea(name, from);
     try {
       Table table = workbook.ReadTable(name);
+      const auto area = workbook.FindArea(name, sheets.size());
+      if (area && area->sheet < read.size() && read[area->sheet]) zumt::fuzz::SameAsMadeFromCells(workbook, table, *read[area->sheet]);
       for (const RecomputedCell& r : recomputation.Apply(table)) {
         if (r.record >= table.rows.size() || r.column >= table.columns.size()) __builtin_trap();
       }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/spreadsheet/table_from_cells.h"
 #include "platform/spreadsheet/workbook.h"
 
 namespace zumt::fuzz {
@@ -35,6 +36,26 @@ inline void ReadEveryTable(const spreadsheet::Workbook& workbook) {
       }
     } catch (const spreadsheet::SpreadsheetError&) {
     }
+  }
+}
+
+// The table that recomputing makes from the cells of the table's sheet is
+// the table the reader gave: the same columns, its records ended at the same
+// row, cell for cell. `sheet` holds the cells of the sheet the table's name
+// points to.
+inline void SameAsMadeFromCells(const spreadsheet::Workbook& workbook, const spreadsheet::Table& table,
+                                const spreadsheet::SheetCells& sheet) {
+  const auto area = workbook.FindArea(table.name, workbook.SheetNames().size());
+  if (!area) __builtin_trap();
+  try {
+    const auto made = spreadsheet::TableFromCells(*area, sheet, {});
+    if (!made) return;
+    if (made->columns != table.columns || made->rows.size() != table.rows.size()) __builtin_trap();
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+      for (std::size_t c = 0; c < table.columns.size(); ++c)
+        if (!SameCell(made->rows[r][c], table.rows[r][c])) __builtin_trap();
+  } catch (const spreadsheet::SpreadsheetError&) {
+    __builtin_trap();
   }
 }
 

@@ -284,21 +284,18 @@ TEST(TableFromCells, WhereTheTwoWalksOfAFormatDecideApart) {
   }
 }
 
-// A sheet that cannot be read whole, past a table that reads: the table's
-// reading ends in the sheet's error, as recomputing the table did. A table
-// that fails itself (too large, its first row past the limit told in the
-// file's order of cells) fails as the reader's read does, and first.
+// A sheet damaged past a table's area: the reader walks the whole sheet, so
+// the table's reading ends in the sheet's error, as recomputing it does. A
+// table that fails itself (too large, its first row past the limit told in
+// the file's order of cells) fails as the reader's read does, and first.
 TEST(TableFromCells, FailsAsTheReaderAndTheSheetDo) {
   const auto wb =
       XlsxSheet(R"(<row r="2"><c r="A2"><v>1</v></c></row><row r="6"><c r="B6"><v>1</v></c></row>)"
                 R"(<row r="7"><c r="1A"><v>1</v></c></row>)");
-  ASSERT_NO_THROW(wb->ReadTable("T"));
-  try {
-    Recomputation(*wb).ReadTable("T", ReadOptions{});
-    ADD_FAILURE() << "read";
-  } catch (const SpreadsheetError& e) {
-    EXPECT_NE(std::string(e.what()).find("in sheet 'S'"), std::string::npos) << e.what();
-  }
+  const Outcome read = ReadOf([&] { return wb->ReadTable("T", ReadOptions{}); });
+  ASSERT_FALSE(read.table);
+  EXPECT_NE(read.error.find("in sheet 'S'"), std::string::npos) << read.error;
+  EXPECT_EQ(Difference(read, ReadOf([&] { return Recomputation(*wb).ReadTable("T", ReadOptions{}); })), "");
   EXPECT_EQ(CheckTables(*wb, "unreadable sheet"), 0u);
 
   // A table too large for the workbook fails as the reader's read does.

@@ -10,7 +10,13 @@ namespace zumt::spreadsheet::xlsx {
 
 namespace {
 
-// Fills one table's area; the walk ends at the first used cell below it.
+// Fills one table's area. The walk reads the whole of <sheetData>: rows and
+// cells carry their own references, and a sheet may write a cell of a later
+// row before the area's own (E7 inside row 3), so the first used cell below
+// the area does not mean the area is complete. Stopping there read such a
+// sheet's table short of cells that recomputing, which reads every cell,
+// saw. On the forms the walk past the area costs nothing measurable: their
+// areas reach the sheets' ends.
 class AreaSink {
  public:
   static constexpr bool kFormulas = false;
@@ -24,10 +30,6 @@ class AreaSink {
   void Cell(CellParts& c) {
     if (!c.used) return;  // a cell only formatted
     area_.Used(c.row);
-    if (c.row > area_.Area().lastRow) {
-      pastArea_ = true;
-      return;
-    }
     if (!c.wanted) return;
     spreadsheet::Cell& cell = area_.At(c.row, c.col);
     if (c.type == ValueType::Shared) {
@@ -38,8 +40,6 @@ class AreaSink {
     DecodeValue(c, formats_, cell);
     if (cell.type == CellType::Text) area_.CountText(cell);
   }
-
-  bool Done() const { return pastArea_; }
 
   AreaCells Finish() { return area_.Finish(); }
 
@@ -58,7 +58,6 @@ class AreaSink {
   const SheetSource& sheet_;
   const NumberFormats formats_;
   AreaFiller area_;
-  bool pastArea_ = false;
 };
 
 }  // namespace

@@ -71,7 +71,7 @@ struct CellParts {
 //   static constexpr bool kFormulas;      whether <f> is read
 //   bool Wants(row, col);                 whether the cell's value is gathered
 //   void Cell(CellParts&);                at the end of each cell
-//   bool Done() const;                    whether the rest of the sheet is needed
+// and gets every cell of <sheetData>, whatever their order.
 // Rows and cells without a reference follow the one before; a reference
 // beyond the largest sheet throws SpreadsheetError naming the sheet.
 template <class Sink>
@@ -134,8 +134,6 @@ class SheetWalk final : public XmlHandler {
       c_.inlineText.Text(text);
     }
   }
-
-  bool Done() const override { return sink_.Done(); }
 
  private:
   void StartRow(const XmlAttributes& attributes) {

@@ -21,7 +21,6 @@ class HeldCellsSink {
       : sheet_(sheet), formats_{sheet.dateStyles, sheet.date1904}, limits_(limits) {}
 
   bool Wants(std::uint32_t, std::uint32_t) const { return true; }
-  bool Done() const { return false; }
 
   void Cell(CellParts& c) {
     if (!c.used) return;  // a cell only formatted

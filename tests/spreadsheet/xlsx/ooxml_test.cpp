@@ -110,6 +110,10 @@ TEST(OfficeOpenXml, FormatTraps) {
        Sheet(kHeader + "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\" s=\"1\"/></row>"
                        "<row r=\"3\"><c r=\"E3\"><v>9</v></c></row><row r=\"4\"><c r=\"A4\" s=\"1\"/></row>"),
        "TABLE\tT\nCOL\ta\tF2\tF3\nROW\tN:1\tE\tE\nROW\tE\tE\tE\n"},
+      {"a cell of a later row written before the area's own does not end the area",
+       Sheet(kHeader + "<row r=\"2\"><c r=\"E7\"><v>9</v></c><c r=\"A2\"><v>1</v></c></row>"
+                       "<row r=\"3\"><c r=\"B3\"><v>2</v></c></row>"),
+       "TABLE\tT\nCOL\ta\tF2\tF3\nROW\tN:1\tE\tE\nROW\tE\tN:2\tE\nROW\tE\tE\tE\n"},
       {"dates by built-in and custom formats; percent is no date", dates,
        "TABLE\tT\nCOL\t40000\t40000.5\t0.25\nROW\tD:1\tN:2.5\tD:40000.5\n"},
       {"the 1904 date system shifts date cells, not ISO dates", dates1904,
