@@ -3,7 +3,6 @@
 
 #include "ui/win32/resource_ids.h"
 #include "ui/win32/wide_text.h"
-#include "verification/error_box_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -71,14 +70,6 @@ int TApplication::Run() {
     DispatchMessageW(&msg);
   }
   return 0;
-}
-
-int TApplication::ShowBox(HWND owner, const std::string& text, UINT flags) {
-  return MessageBoxW(owner, Widen(text).c_str(), kApplicationTitle, flags);
-}
-
-void TApplication::ShowError(HWND owner, const std::string& message) {
-  ShowBox(owner, ErrorBoxText(message), MB_OK | MB_ICONSTOP);
 }
 
 std::string ExecutableDirectory() {

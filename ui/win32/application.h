@@ -35,12 +35,6 @@ class TApplication {
   // a button).
   int Run();
 
-  // A box with the application title as its caption, modal to `owner`.
-  static int ShowBox(HWND owner, const std::string& text, UINT flags);
-  // The default error box: the error's message as ErrorBoxText gives it,
-  // the stop icon and one OK button.
-  static void ShowError(HWND owner, const std::string& message);
-
  private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -1,8 +1,6 @@
 // TOpenDialog: the file dialog that picks workbooks (GetOpenFileNameW), remembering its last file and filter.
 #include "ui/win32/open_dialog.h"
 
-#include <commdlg.h>
-
 #include <cwchar>
 
 #include "ui/win32/wide_text.h"
@@ -36,7 +34,7 @@ std::vector<std::wstring> TOpenDialog::FilesOf(const wchar_t* buffer) {
   return files;
 }
 
-bool TOpenDialog::Execute(HWND owner) {
+bool TOpenDialog::Execute(HWND owner, const std::function<BOOL(OPENFILENAMEW&)>& run) {
   files_.clear();
   std::wstring buffer(kBufferChars, L'\0');
   const std::wstring last = Widen(fileName_);
@@ -50,7 +48,7 @@ bool TOpenDialog::Execute(HWND owner) {
   ofn.lpstrFile = buffer.data();
   ofn.nMaxFile = static_cast<DWORD>(buffer.size());
   ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLESIZING;
-  if (!GetOpenFileNameW(&ofn)) return false;
+  if (!run(ofn)) return false;
 
   std::vector<std::string> chosen;
   for (const std::wstring& file : FilesOf(buffer.c_str())) chosen.push_back(Narrow(file));

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <windows.h>
+#include <commdlg.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ namespace zumt::win32 {
 // cancelled opening changes neither.
 class TOpenDialog {
  public:
-  // Shows the dialog, modal to `owner`; true when the user confirmed.
-  bool Execute(HWND owner);
+  // Shows the dialog, modal to `owner`, through `run` (GetOpenFileNameW);
+  // true when the user confirmed.
+  bool Execute(HWND owner, const std::function<BOOL(OPENFILENAMEW&)>& run);
 
   // Of the last confirmed opening: the chosen files (UTF-8 full paths, in
   // the order the dialog returned them) and the first of them.

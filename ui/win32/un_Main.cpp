@@ -114,8 +114,13 @@ class WaitCursor {
 
 }  // namespace
 
-TfrmMain::TfrmMain(TApplication& application, const EditionProfile& edition, std::string reportPath)
-    : application_(application), core_(edition, std::move(reportPath)) {
+TfrmMain::TfrmMain(TApplication& application, const EditionProfile& edition, std::string reportPath,
+                   WindowServices services)
+    : TfrmMain(application, std::make_unique<VerificationCore>(edition, std::move(reportPath)),
+               std::move(services)) {}
+
+TfrmMain::TfrmMain(TApplication& application, std::unique_ptr<VerificationCore> core, WindowServices services)
+    : application_(application), core_(std::move(core)), services_(WithDefaults(std::move(services))) {
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_DBLCLKS;
@@ -127,7 +132,7 @@ TfrmMain::TfrmMain(TApplication& application, const EditionProfile& edition, std
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
-  const std::wstring caption = Widen(edition.WindowCaption);
+  const std::wstring caption = Widen(core_->Edition().WindowCaption);
   window_ = CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kClientWidth, kClientHeight, application.Handle(), nullptr, application.Instance(),
                             this);
@@ -326,14 +331,18 @@ void TfrmMain::Guarded(const std::function<void()>& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    TApplication::ShowError(window_, e.what());
+    ShowMessage(ErrorBoxText(e.what()), MB_OK | MB_ICONSTOP);
   } catch (...) {
-    TApplication::ShowError(window_, kUnknownError);
+    ShowMessage(ErrorBoxText(kUnknownError), MB_OK | MB_ICONSTOP);
   }
 }
 
 bool TfrmMain::AskYesNo(const wchar_t* caption, const wchar_t* text) {
-  return MessageBoxW(window_, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+  return services_.Box(window_, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+}
+
+void TfrmMain::ShowMessage(const std::string& text, UINT flags) {
+  services_.Box(window_, Widen(text), kApplicationTitle, flags);
 }
 
 void TfrmMain::FitHorizontalExtent() { CheckListBox1_.SetHorizontalExtent(CheckListBox1_.WidestText() + 2); }
@@ -344,28 +353,28 @@ void TfrmMain::FormCreate() { DragAcceptFiles(window_, TRUE); }
 
 bool TfrmMain::FormClose() {
   if (!AskYesNo(kCloseCaption, kCloseText)) return false;
-  if (core_.FormConnection().IsOpen()) core_.FormConnection().Close();
+  if (core_->FormConnection().IsOpen()) core_->FormConnection().Close();
   return true;
 }
 
 void TfrmMain::btnQuitClick() { SendMessageW(window_, WM_CLOSE, 0, 0); }
 
 void TfrmMain::btnFillFormClick() {
-  if (!OpenDialog1_.Execute(window_)) return;
-  shell::ShellOpen(OpenDialog1_.FileName(), shell::ShowState::Normal);
+  if (!OpenDialog1_.Execute(window_, services_.OpenFileName)) return;
+  services_.ShellOpen(OpenDialog1_.FileName(), shell::ShowState::Normal);
 }
 
 void TfrmMain::btnHelpClick() {
-  shell::ShellOpen(ExecutableDirectory() + "\\" + kManualName, shell::ShowState::Restore);
+  services_.ShellOpen(ExecutableDirectory() + "\\" + kManualName, shell::ShowState::Restore);
 }
 
 void TfrmMain::btnVerificationDataClick() {
   WaitCursor wait;
   RunServices services;
-  services.ShowMessage = [this](const std::string& text) { TApplication::ShowBox(window_, text, MB_OK); };
-  services.ShellOpen = [](const std::string& path, shell::ShowState state) { shell::ShellOpen(path, state); };
+  services.ShowMessage = [this](const std::string& text) { ShowMessage(text, MB_OK); };
+  services.ShellOpen = services_.ShellOpen;
   const CheckListDocuments documents(CheckListBox1_);
-  RunVerification(core_, documents, services);
+  RunVerification(*core_, documents, services);
 }
 
 void TfrmMain::btnChoiceFileClick() {
@@ -373,7 +382,7 @@ void TfrmMain::btnChoiceFileClick() {
     FilesChosen = false;
     CheckListBox1_.Clear();
   }
-  if (!OpenDialog1_.Execute(window_)) return;
+  if (!OpenDialog1_.Execute(window_, services_.OpenFileName)) return;
   FilesChosen = true;
   CheckListBox1_.Append(OpenDialog1_.Files(), false);
   FitHorizontalExtent();
@@ -395,7 +404,7 @@ void TfrmMain::btnCleanListClick() {
   if (CheckListBox1_.SelectedCount() > 0) {
     if (AskYesNo(kRemoveCaption, kRemoveText)) CheckListBox1_.RemoveSelected();
   } else {
-    MessageBoxW(window_, kNothingText, kNothingCaption, MB_OK | MB_ICONQUESTION);
+    services_.Box(window_, kNothingText, kNothingCaption, MB_OK | MB_ICONQUESTION);
   }
   FilesChosen = CheckListBox1_.Count() > 0;
 }
@@ -403,7 +412,7 @@ void TfrmMain::btnCleanListClick() {
 void TfrmMain::CheckListBox1DblClick() {
   const int current = CheckListBox1_.CurrentIndex();
   if (current < 0) return;
-  shell::ShellOpen(CheckListBox1_.Path(static_cast<std::size_t>(current)), shell::ShowState::Normal);
+  services_.ShellOpen(CheckListBox1_.Path(static_cast<std::size_t>(current)), shell::ShowState::Normal);
 }
 
 void TfrmMain::CheckListBox1KeyDown(WPARAM key) {

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "ui/win32/button_pictures.h"
 #include "ui/win32/check_list_box.h"
 #include "ui/win32/open_dialog.h"
+#include "ui/win32/window_services.h"
 #include "verification/verification_core.h"
 
 namespace zumt::win32 {
@@ -24,13 +26,19 @@ namespace zumt::win32 {
 // is a handler method below.
 class TfrmMain {
  public:
-  TfrmMain(TApplication& application, const EditionProfile& edition, std::string reportPath);
+  // The real window: workbooks through the edition's data source, the
+  // report at `reportPath`.
+  TfrmMain(TApplication& application, const EditionProfile& edition, std::string reportPath,
+           WindowServices services = {});
+  // Any verification part (tests give one over in-memory workbooks).
+  TfrmMain(TApplication& application, std::unique_ptr<VerificationCore> core, WindowServices services = {});
   ~TfrmMain();
   TfrmMain(const TfrmMain&) = delete;
   TfrmMain& operator=(const TfrmMain&) = delete;
 
   HWND Handle() const { return window_; }
-  VerificationCore& Core() { return core_; }
+  VerificationCore& Core() { return *core_; }
+  TOpenDialog& OpenDialog1() { return OpenDialog1_; }
   TCheckListBox& CheckListBox1() { return CheckListBox1_; }
   // True once files have been added, as long as the list is not emptied.
   bool FilesChosen = false;
@@ -74,11 +82,14 @@ class TfrmMain {
   void Guarded(const std::function<void()>& handler);
   // A question with Yes (the default) and No and the question icon.
   bool AskYesNo(const wchar_t* caption, const wchar_t* text);
+  // A box with the application title as its caption.
+  void ShowMessage(const std::string& text, UINT flags);
   // The list's horizontal extent: its widest text plus 2 pixels.
   void FitHorizontalExtent();
 
   TApplication& application_;
-  VerificationCore core_;
+  std::unique_ptr<VerificationCore> core_;
+  WindowServices services_;
   HWND window_ = nullptr;
   HWND tooltip_ = nullptr;
   HWND buttons_[9] = {};
