@@ -18,9 +18,9 @@ packages=(
   clang libfuzzer-14-dev libclang-rt-14-dev
   # The Windows edition: mingw-w64 cross-compilers and zlib, the tools that
   # build its libraries from Debian's sources (scripts/build-windows-deps.sh:
-  # m4 for Nettle's assembly, yasm for ISA-L's), wine to run it, zip to pack it.
+  # m4 for Nettle's assembly, yasm for ISA-L's) and wine to run it.
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
-  m4 yasm zip
+  m4 yasm
   wine wine64 wine32:i386
 )
 # `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: openpyxl and
