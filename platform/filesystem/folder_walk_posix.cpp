@@ -1,4 +1,4 @@
-// Walking a folder tree for workbooks: readdir with an explicit stack, no links to folders followed.
+// CollectWorkbooks on POSIX: readdir with an explicit stack, no links to folders followed.
 #include "platform/filesystem/folder_walk.h"
 
 #include <dirent.h>
@@ -6,20 +6,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
+#include <cstring>
 
 namespace zumt::filesystem {
 namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndsWithNoCase(std::string_view name, std::string_view suffix) {
-  if (name.size() < suffix.size()) return false;
-  const std::string_view tail = name.substr(name.size() - suffix.size());
-  return std::equal(tail.begin(), tail.end(), suffix.begin(),
-                    [](char a, char b) { return AsciiLower(a) == b; });
-}
 
 // Whether an entry is a folder to descend into: only a real directory (a
 // link to one is not followed). d_type answers without a system call on
@@ -38,13 +29,6 @@ bool LeadsToFolder(const std::string& path) {
 }
 
 }  // namespace
-
-bool HasWorkbookExtension(std::string_view name) {
-  static constexpr std::array<std::string_view, 8> kExtensions = {".xls",  ".xlt",  ".xlsx", ".xlsm",
-                                                                  ".xltx", ".xltm", ".ods",  ".ots"};
-  return std::any_of(kExtensions.begin(), kExtensions.end(),
-                     [name](std::string_view ext) { return EndsWithNoCase(name, ext); });
-}
 
 void CollectWorkbooks(const std::string& folder, std::vector<std::string>& out,
                       const std::function<void(const std::string& folder, int error)>& unreadable) {
@@ -85,5 +69,7 @@ void CollectWorkbooks(const std::string& folder, std::vector<std::string>& out,
   // std::string compares as memcmp does: byte order, unsigned.
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
 }
+
+std::string FolderErrorText(int error) { return std::strerror(error); }
 
 }  // namespace zumt::filesystem
