@@ -2,7 +2,7 @@
 #include "ui/win32/application.h"
 
 #include "ui/win32/resource_ids.h"
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -84,7 +84,7 @@ std::string ExecutableDirectory() {
     path.resize(path.size() * 2);  // a long path: try again with more room
   }
   const std::size_t cut = path.find_last_of(L"\\/");
-  return Narrow(cut == std::wstring::npos ? std::wstring() : path.substr(0, cut));
+  return text::WideToUtf8(cut == std::wstring::npos ? std::wstring() : path.substr(0, cut));
 }
 
 }  // namespace zumt::win32

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -53,10 +53,10 @@ std::size_t TCheckListBox::Count() const {
 std::string TCheckListBox::Path(std::size_t index) const {
   const LRESULT length = SendMessageW(list_, LB_GETTEXTLEN, index, 0);
   if (length <= 0) return {};
-  std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-  const LRESULT got = SendMessageW(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
-  text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-  return Narrow(text);
+  std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+  const LRESULT got = SendMessageW(list_, LB_GETTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
+  buffer.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return text::WideToUtf8(buffer);
 }
 
 bool TCheckListBox::Checked(std::size_t index) const {
@@ -74,8 +74,8 @@ void TCheckListBox::Toggle(std::size_t index) { SetChecked(index, !Checked(index
 
 void TCheckListBox::Append(const std::vector<std::string>& paths, bool checked) {
   for (const std::string& path : paths) {
-    const std::wstring text = Widen(path);
-    const LRESULT index = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    const std::wstring wide = text::Utf8ToWide(path);
+    const LRESULT index = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
     if (index >= 0) SendMessageW(list_, LB_SETITEMDATA, static_cast<WPARAM>(index), checked ? 1 : 0);
   }
 }
@@ -110,9 +110,9 @@ int TCheckListBox::WidestText() const {
   HGDIOBJ old = SelectObject(dc, font_ ? static_cast<HGDIOBJ>(font_) : GetStockObject(DEFAULT_GUI_FONT));
   int widest = 0;
   for (std::size_t i = 0, n = Count(); i < n; ++i) {
-    const std::wstring text = Widen(Path(i));
+    const std::wstring wide = text::Utf8ToWide(Path(i));
     SIZE size{};
-    if (GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size))
+    if (GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size))
       widest = std::max(widest, static_cast<int>(size.cx));
   }
   SelectObject(dc, old);
@@ -166,17 +166,17 @@ void TCheckListBox::DrawItem(const DRAWITEMSTRUCT& item) {
   const RECT box{whole.left, top, whole.left + size, top + size};
   DrawCheckBox(dc, box, Checked(item.itemID));
 
-  RECT text{boxColumn.right, whole.top, whole.right, whole.bottom};
+  RECT textRect{boxColumn.right, whole.top, whole.right, whole.bottom};
   const bool selected = (item.itemState & ODS_SELECTED) != 0;
-  FillRect(dc, &text, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
+  FillRect(dc, &textRect, GetSysColorBrush(selected ? COLOR_HIGHLIGHT : COLOR_WINDOW));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
   HGDIOBJ old = font_ ? SelectObject(dc, font_) : nullptr;
-  const std::wstring path = Widen(Path(item.itemID));
-  DrawTextW(dc, path.c_str(), static_cast<int>(path.size()), &text,
+  const std::wstring path = text::Utf8ToWide(Path(item.itemID));
+  DrawTextW(dc, path.c_str(), static_cast<int>(path.size()), &textRect,
             DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_LEFT);
   if (old) SelectObject(dc, old);
-  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &text);
+  if (item.itemState & ODS_FOCUS) DrawFocusRect(dc, &textRect);
 }
 
 int TCheckListBox::CheckBoxAt(POINT point) const {

@@ -4,7 +4,7 @@
 #include <windows.h>
 
 #include "platform/filesystem/folder_walk.h"
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -29,9 +29,9 @@ std::vector<std::string> DocumentsNamed(const std::vector<std::wstring>& paths) 
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
-      filesystem::CollectWorkbooks(Narrow(path), documents, [](const std::string&, int) {});
+      filesystem::CollectWorkbooks(text::WideToUtf8(path), documents, [](const std::string&, int) {});
     } else {
-      documents.push_back(Narrow(path));
+      documents.push_back(text::WideToUtf8(path));
     }
   }
   return documents;

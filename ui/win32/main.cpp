@@ -10,7 +10,7 @@
 #include "ui/win32/application.h"
 #include "ui/win32/documents_named.h"
 #include "ui/win32/un_Main.h"
-#include "verification/report_place.h"
+#include "platform/filesystem/report_place.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   int exitCode = 0;
   {
     zumt::win32::TApplication application(instance);
-    zumt::win32::TfrmMain frmMain(application, edition, zumt::ReportPath(edition.ProgramName));
+    zumt::win32::TfrmMain frmMain(application, edition, zumt::filesystem::ReportPath(edition.ProgramName));
     application.SetMainWindow(frmMain.Handle());
     frmMain.OpenDocuments(zumt::win32::StartDocuments(CommandLineArguments()));
     frmMain.Show();

@@ -3,7 +3,7 @@
 
 #include <cwchar>
 
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -37,7 +37,7 @@ std::vector<std::wstring> TOpenDialog::FilesOf(const wchar_t* buffer) {
 bool TOpenDialog::Execute(HWND owner, const std::function<BOOL(OPENFILENAMEW&)>& run) {
   files_.clear();
   std::wstring buffer(kBufferChars, L'\0');
-  const std::wstring last = Widen(fileName_);
+  const std::wstring last = text::Utf8ToWide(fileName_);
   if (last.size() < kBufferChars - 1) last.copy(buffer.data(), last.size());
 
   OPENFILENAMEW ofn{};
@@ -51,7 +51,7 @@ bool TOpenDialog::Execute(HWND owner, const std::function<BOOL(OPENFILENAMEW&)>&
   if (!run(ofn)) return false;
 
   std::vector<std::string> chosen;
-  for (const std::wstring& file : FilesOf(buffer.c_str())) chosen.push_back(Narrow(file));
+  for (const std::wstring& file : FilesOf(buffer.c_str())) chosen.push_back(text::WideToUtf8(file));
   if (chosen.empty()) return false;
   files_ = std::move(chosen);
   fileName_ = files_.front();

@@ -4,11 +4,14 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <cstdint>
 #include <exception>
+#include <string_view>
 
+#include "platform/regional/regional.h"
 #include "platform/shell/shell_open.h"
 #include "ui/win32/documents_named.h"
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 #include "verification/error_box_text.h"
 #include "verification/verification_run.h"
 
@@ -121,6 +124,11 @@ TfrmMain::TfrmMain(TApplication& application, const EditionProfile& edition, std
 
 TfrmMain::TfrmMain(TApplication& application, std::unique_ptr<VerificationCore> core, WindowServices services)
     : application_(application), core_(std::move(core)), services_(WithDefaults(std::move(services))) {
+  // The shell's "open" with this window as the owner of what it shows.
+  if (!services_.ShellOpen)
+    services_.ShellOpen = [this](const std::string& path, shell::ShowState state) {
+      shell::ShellOpen(path, state, reinterpret_cast<std::uintptr_t>(window_));
+    };
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_DBLCLKS;
@@ -132,7 +140,7 @@ TfrmMain::TfrmMain(TApplication& application, std::unique_ptr<VerificationCore> 
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
-  const std::wstring caption = Widen(core_->Edition().WindowCaption);
+  const std::wstring caption = text::Utf8ToWide(core_->Edition().WindowCaption);
   window_ = CreateWindowExW(kExStyle, kClassName, caption.c_str(), kStyle, CW_USEDEFAULT, CW_USEDEFAULT,
                             kClientWidth, kClientHeight, application.Handle(), nullptr, application.Instance(),
                             this);
@@ -287,6 +295,12 @@ LRESULT TfrmMain::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
       if (close) DestroyWindow(window_);
       return 0;
     }
+    case WM_SETTINGCHANGE:
+      // The dates and times of the report follow the regional settings as
+      // they stand: read again when they change.
+      if (lParam == 0 || std::wstring_view(reinterpret_cast<const wchar_t*>(lParam)) == L"intl")
+        regional::ReloadRegionalSettings();
+      break;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
@@ -342,7 +356,7 @@ bool TfrmMain::AskYesNo(const wchar_t* caption, const wchar_t* text) {
 }
 
 void TfrmMain::ShowMessage(const std::string& text, UINT flags) {
-  services_.Box(window_, Widen(text), kApplicationTitle, flags);
+  services_.Box(window_, text::Utf8ToWide(text), kApplicationTitle, flags);
 }
 
 void TfrmMain::FitHorizontalExtent() { CheckListBox1_.SetHorizontalExtent(CheckListBox1_.WidestText() + 2); }

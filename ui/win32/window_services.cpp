@@ -9,7 +9,6 @@ WindowServices WithDefaults(WindowServices services) {
       return MessageBoxW(owner, text.c_str(), caption.c_str(), flags);
     };
   if (!services.OpenFileName) services.OpenFileName = [](OPENFILENAMEW& dialog) { return GetOpenFileNameW(&dialog); };
-  if (!services.ShellOpen) services.ShellOpen = shell::ShellOpen;
   return services;
 }
 

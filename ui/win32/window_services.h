@@ -19,11 +19,12 @@ struct WindowServices {
   std::function<int(HWND owner, const std::wstring& text, const std::wstring& caption, UINT flags)> Box;
   // The file dialog, as GetOpenFileNameW takes it; nonzero when confirmed.
   std::function<BOOL(OPENFILENAMEW& dialog)> OpenFileName;
-  // Hands a path to the shell's "open" action.
+  // Hands a path to the shell's "open" action (when empty, the window hands
+  // it over itself, as the owner of what the shell shows).
   std::function<void(const std::string& path, shell::ShowState state)> ShellOpen;
 };
 
-// The real calls in every member that `services` leaves empty.
+// The real message box and file dialog where `services` leaves them empty.
 WindowServices WithDefaults(WindowServices services);
 
 }  // namespace zumt::win32

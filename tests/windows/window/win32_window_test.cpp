@@ -18,7 +18,7 @@
 #include "ui/win32/documents_named.h"
 #include "ui/win32/open_dialog.h"
 #include "ui/win32/un_Main.h"
-#include "ui/win32/wide_text.h"
+#include "platform/text/wide_text.h"
 
 namespace zumt::win32 {
 namespace {
@@ -107,7 +107,7 @@ void Pump() {
 std::string TempFolder() {
   std::filesystem::path dir = std::filesystem::temp_directory_path() / "zumt_win32_window_test";
   std::filesystem::create_directories(dir);
-  return Narrow(dir.wstring());
+  return text::WideToUtf8(dir.wstring());
 }
 
 class WindowTest : public ::testing::Test {
@@ -515,7 +515,7 @@ TEST_F(WindowTest, RunWhoseReportCannotBeWrittenShowsTheErrorBoxAndGoesOn) {
 
 TEST_F(WindowTest, DroppedFilesAndFoldersAreAppendedUnchecked) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(Widen(TempFolder())) / L"drop";
+  const fs::path root = fs::path(text::Utf8ToWide(TempFolder())) / L"drop";
   fs::remove_all(root);
   fs::create_directories(root / L"Папка" / L"вложенная");
   for (const fs::path& file : {root / L"одна.xls", root / L"Папка" / L"b.XLT", root / L"Папка" / L"note.txt",
@@ -537,9 +537,9 @@ TEST_F(WindowTest, DroppedFilesAndFoldersAreAppendedUnchecked) {
 
   ASSERT_EQ(list().Count(), 4u);
   EXPECT_EQ(marks(), "1000");
-  EXPECT_EQ(list().Path(1), Narrow((root / L"одна.xls").wstring()));
-  EXPECT_EQ(list().Path(2), Narrow((root / L"Папка" / L"b.XLT").wstring()));
-  EXPECT_EQ(list().Path(3), Narrow((root / L"Папка" / L"вложенная" / L"a.ods").wstring()));
+  EXPECT_EQ(list().Path(1), text::WideToUtf8((root / L"одна.xls").wstring()));
+  EXPECT_EQ(list().Path(2), text::WideToUtf8((root / L"Папка" / L"b.XLT").wstring()));
+  EXPECT_EQ(list().Path(3), text::WideToUtf8((root / L"Папка" / L"вложенная" / L"a.ods").wstring()));
   EXPECT_TRUE(window_->FilesChosen);
 }
 
@@ -556,13 +556,13 @@ TEST(OpenDialogBuffer, OneFileOrAFolderWithNames) {
   };
   for (const Case& c : cases) {
     const std::wstring buffer = c.buffer + L'\0';
-    EXPECT_EQ(TOpenDialog::FilesOf(buffer.c_str()), c.files) << Narrow(c.files.front());
+    EXPECT_EQ(TOpenDialog::FilesOf(buffer.c_str()), c.files) << text::WideToUtf8(c.files.front());
   }
 }
 
 TEST(StartDocuments, FilesAndFoldersAfterTheProgramOptionsLeftOut) {
   namespace fs = std::filesystem;
-  const fs::path root = fs::path(Widen(TempFolder())) / L"start";
+  const fs::path root = fs::path(text::Utf8ToWide(TempFolder())) / L"start";
   fs::remove_all(root);
   fs::create_directories(root / L"forms");
   for (const fs::path& file : {root / L"-dash.xls", root / L"plain.txt", root / L"forms" / L"f.xls"})
@@ -570,9 +570,9 @@ TEST(StartDocuments, FilesAndFoldersAfterTheProgramOptionsLeftOut) {
   const std::vector<std::wstring> arguments = {
       L"zumt-a.exe", L"--help", L"-x", (root / L"plain.txt").wstring(), (root / L"none.xls").wstring(),
       (root / L"forms").wstring(), L"--", (root / L"-dash.xls").wstring()};
-  const std::vector<std::string> expected = {Narrow((root / L"plain.txt").wstring()),
-                                             Narrow((root / L"forms" / L"f.xls").wstring()),
-                                             Narrow((root / L"-dash.xls").wstring())};
+  const std::vector<std::string> expected = {text::WideToUtf8((root / L"plain.txt").wstring()),
+                                             text::WideToUtf8((root / L"forms" / L"f.xls").wstring()),
+                                             text::WideToUtf8((root / L"-dash.xls").wstring())};
   EXPECT_EQ(StartDocuments(arguments), expected);
 }
 
