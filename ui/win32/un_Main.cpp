@@ -132,6 +132,10 @@ TfrmMain::TfrmMain(TApplication& application, std::unique_ptr<VerificationCore> 
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.style = CS_DBLCLKS;
+  // A dialog of a class of its own: the dialog manager keeps the keyboard
+  // (Tab between the controls, the focused button drawn as the one Enter
+  // presses, the focus kept across activations) as in any dialog.
+  wc.cbWndExtra = DLGWINDOWEXTRA;
   wc.lpfnWndProc = WindowProc;
   wc.hInstance = application.Instance();
   wc.hIcon = application.Icon(false);
@@ -169,7 +173,7 @@ void TfrmMain::CreateControls() {
     }
     // A small button shows its picture only, at the bottom of its face; its
     // hint is its text all the same, which screen readers read as its name.
-    const DWORD kind = spec.large ? BS_PUSHBUTTON : BS_PUSHBUTTON | BS_ICON | BS_BOTTOM | BS_CENTER;
+    const DWORD kind = (spec.large ? BS_PUSHBUTTON : BS_PUSHBUTTON | BS_ICON | BS_BOTTOM | BS_CENTER);
     buttons_[i] = CreateWindowExW(0, WC_BUTTONW, spec.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind, 0, 0, 0,
                                   0, window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), instance,
                                   nullptr);
@@ -183,7 +187,6 @@ void TfrmMain::CreateControls() {
       SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
     }
   }
-  focus_ = buttons_[0];
 }
 
 void TfrmMain::Scale(UINT dpi) {
@@ -252,7 +255,7 @@ LRESULT CALLBACK TfrmMain::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
   }
   auto* self = reinterpret_cast<TfrmMain*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(hwnd, message, wParam, lParam);
+  if (!self) return DefDlgProcW(hwnd, message, wParam, lParam);
   return self->Proc(message, wParam, lParam);
 }
 
@@ -279,16 +282,6 @@ LRESULT TfrmMain::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_DROPFILES:
       Guarded([this, wParam] { FormDragDrop(reinterpret_cast<HDROP>(wParam)); });
       return 0;
-    case WM_ACTIVATE:
-      // The focus leaves with the window and comes back to the same control.
-      if (LOWORD(wParam) == WA_INACTIVE) {
-        HWND focus = GetFocus();
-        if (focus && IsChild(window_, focus)) focus_ = focus;
-      } else if (focus_ && !HIWORD(wParam)) {
-        SetFocus(focus_);
-        return 0;
-      }
-      break;
     case WM_CLOSE: {
       bool close = false;
       Guarded([this, &close] { close = FormClose(); });
@@ -314,7 +307,7 @@ LRESULT TfrmMain::Proc(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
       break;
   }
-  return DefWindowProcW(window_, message, wParam, lParam);
+  return DefDlgProcW(window_, message, wParam, lParam);
 }
 
 // The soft bevel around the list, drawn on the window's face.
@@ -351,8 +344,8 @@ void TfrmMain::Guarded(const std::function<void()>& handler) {
   }
 }
 
-bool TfrmMain::AskYesNo(const wchar_t* caption, const wchar_t* text) {
-  return services_.Box(window_, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1) == IDYES;
+int TfrmMain::AskYesNo(const wchar_t* caption, const wchar_t* text) {
+  return services_.Box(window_, text, caption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON1);
 }
 
 void TfrmMain::ShowMessage(const std::string& text, UINT flags) {
@@ -366,7 +359,7 @@ void TfrmMain::FitHorizontalExtent() { CheckListBox1_.SetHorizontalExtent(CheckL
 void TfrmMain::FormCreate() { DragAcceptFiles(window_, TRUE); }
 
 bool TfrmMain::FormClose() {
-  if (!AskYesNo(kCloseCaption, kCloseText)) return false;
+  if (AskYesNo(kCloseCaption, kCloseText) != IDYES) return false;
   if (core_->FormConnection().IsOpen()) core_->FormConnection().Close();
   return true;
 }
@@ -392,9 +385,16 @@ void TfrmMain::btnVerificationDataClick() {
 }
 
 void TfrmMain::btnChoiceFileClick() {
-  if (FilesChosen && !AskYesNo(kAddCaption, kAddText)) {
-    FilesChosen = false;
-    CheckListBox1_.Clear();
+  if (FilesChosen) {
+    // Yes adds, No replaces; a box closed without either (Escape, where the
+    // system's box takes it, or a box that could not be shown) ends the
+    // command with the list as it was.
+    const int answer = AskYesNo(kAddCaption, kAddText);
+    if (answer != IDYES && answer != IDNO) return;
+    if (answer == IDNO) {
+      FilesChosen = false;
+      CheckListBox1_.Clear();
+    }
   }
   if (!OpenDialog1_.Execute(window_, services_.OpenFileName)) return;
   FilesChosen = true;
@@ -416,7 +416,7 @@ void TfrmMain::btnInvertCheckClick() {
 
 void TfrmMain::btnCleanListClick() {
   if (CheckListBox1_.SelectedCount() > 0) {
-    if (AskYesNo(kRemoveCaption, kRemoveText)) CheckListBox1_.RemoveSelected();
+    if (AskYesNo(kRemoveCaption, kRemoveText) == IDYES) CheckListBox1_.RemoveSelected();
   } else {
     services_.Box(window_, kNothingText, kNothingCaption, MB_OK | MB_ICONQUESTION);
   }

@@ -80,8 +80,9 @@ class TfrmMain {
   // Runs a handler; an error leaving it goes to the error box and the
   // window goes on.
   void Guarded(const std::function<void()>& handler);
-  // A question with Yes (the default) and No and the question icon.
-  bool AskYesNo(const wchar_t* caption, const wchar_t* text);
+  // A question with Yes (the default) and No and the question icon; the
+  // box's answer (IDYES, IDNO, or another value when neither was given).
+  int AskYesNo(const wchar_t* caption, const wchar_t* text);
   // A box with the application title as its caption.
   void ShowMessage(const std::string& text, UINT flags);
   // The list's horizontal extent: its widest text plus 2 pixels.
@@ -98,7 +99,6 @@ class TfrmMain {
   ButtonPictures pictures_;
   HFONT font_ = nullptr;
   UINT dpi_ = 96;
-  HWND focus_ = nullptr;  // the control to give the focus back to on activation
 };
 
 }  // namespace zumt::win32

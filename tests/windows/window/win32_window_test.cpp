@@ -264,6 +264,29 @@ TEST_F(WindowTest, FirstShowingIsCentredWithFocusOnFillForm) {
   EXPECT_EQ(std::wstring(caption), kApplicationTitle);  // the taskbar's text
 }
 
+// Tab moves the focus in the tab order through the dialog keyboard, and
+// only the focused button is drawn as the one Enter presses.
+TEST_F(WindowTest, TabMovesTheFocusAndOnlyTheFocusedButtonLooksDefault) {
+  window_->Show();
+  auto tab = [this] {
+    MSG msg{window_->Handle(), WM_KEYDOWN, VK_TAB, 1, 0, {}};
+    msg.hwnd = GetFocus();
+    IsDialogMessageW(window_->Handle(), &msg);
+    Pump();
+  };
+  for (int focused : {102, 103, 104}) {
+    tab();
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), focused);
+    for (int id = 101; id <= 104; ++id) {
+      const LONG type = GetWindowLongW(control(id), GWL_STYLE) & BS_TYPEMASK;
+      EXPECT_EQ(type, id == focused ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) << id << " while " << focused << " has the focus";
+    }
+  }
+  tab();
+  EXPECT_EQ(GetFocus(), listHandle());
+  for (int id = 101; id <= 104; ++id) EXPECT_EQ(GetWindowLongW(control(id), GWL_STYLE) & BS_TYPEMASK, BS_PUSHBUTTON);
+}
+
 TEST_F(WindowTest, ChoosingFilesAddsOrReplacesAndTheDialogRemembersFileAndFilter) {
   // First choice: no question; two files of one folder, in the dialog's order.
   script_.choices.push_back({L"C:\\d", L"b.xls", L"a.xls"});
@@ -308,6 +331,15 @@ TEST_F(WindowTest, ChoosingFilesAddsOrReplacesAndTheDialogRemembersFileAndFilter
   click(102);
   EXPECT_EQ(script_.boxes.size(), 2u);
   EXPECT_EQ(letters(), "c");
+
+  // A question closed without an answer (Escape) ends the command: no
+  // dialog, the list as it was.
+  script_.answers = {IDCANCEL};
+  click(102);
+  EXPECT_EQ(script_.boxes.size(), 3u);
+  EXPECT_EQ(script_.dialogs.size(), 4u);
+  EXPECT_EQ(letters(), "c");
+  EXPECT_TRUE(window_->FilesChosen);
   EXPECT_EQ(script_.unexpected, 0);
 }
 
