@@ -52,6 +52,32 @@ std::string IconvByte(iconv_t cd, unsigned char byte) {
   return std::string(out, sizeof out - outLeft);
 }
 
+std::string SystemCp1251ToUtf8(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST(CodepageTables, Windows1251MatchesIconvByteForByteBothWays) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    // 0x98 is the one byte Windows-1251 leaves undefined.
+    const std::string expected = b == 0x98 ? "\xEF\xBF\xBD" : SystemCp1251ToUtf8(byte);
+    EXPECT_EQ(Cp1251ToUtf8(byte), expected);
+    if (b != 0x98) {
+      EXPECT_EQ(Utf8ToCp1251(expected), byte);
+    }
+  }
+}
+
 // Bytes where glibc's table is an older revision of the code page.
 bool KnownDifference(int page, int byte) {
   return (page == 10000 && (byte == 0xC6 || byte == 0xF0)) ||  // U+2206 and U+F8FF, not U+0394 and U+E01E
