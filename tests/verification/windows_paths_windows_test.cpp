@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -168,6 +168,12 @@ TEST(WindowsPaths, ReportFileErrorsByCause) {
   TempFolder tmp;
   const std::string readOnly = tmp.File(tmp.path() + "\\только чтение.txt", "old");
   SetFileAttributesW(Utf8ToWide(readOnly).c_str(), FILE_ATTRIBUTE_READONLY);
+  // Whether the system enforces the attribute for this process (wine run
+  // by root maps it to permission bits that root passes by).
+  const HANDLE probe = CreateFileW(Utf8ToWide(readOnly).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, 0, nullptr);
+  const bool readOnlyEnforced = probe == INVALID_HANDLE_VALUE;
+  if (!readOnlyEnforced) CloseHandle(probe);
   const std::string held = tmp.File(tmp.path() + "\\занят.txt", "entry being written");
   const HANDLE writer = CreateFileW(Utf8ToWide(held).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, 0, nullptr);
@@ -190,6 +196,10 @@ TEST(WindowsPaths, ReportFileErrorsByCause) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    if (c.report == readOnly && !readOnlyEnforced) {
+      std::printf("the read-only attribute is not enforced here; \"%s\" skipped\n", c.what);
+      continue;
+    }
     std::string message;
     try {
       ReportFile file(c.report, c.mode);
@@ -201,7 +211,9 @@ TEST(WindowsPaths, ReportFileErrorsByCause) {
     EXPECT_EQ(message, c.message);
   }
   CloseHandle(writer);
-  EXPECT_EQ(ReadBytes(readOnly), "old");
+  if (readOnlyEnforced) {
+    EXPECT_EQ(ReadBytes(readOnly), "old");
+  }
   EXPECT_EQ(ReadBytes(held), "entry being written");  // refused before anything was cut
   EXPECT_EQ(ReadBytes(fresh), text::Utf8ToCp1251("строка\r\n"));
 }
