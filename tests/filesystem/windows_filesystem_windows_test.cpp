@@ -26,7 +26,8 @@ std::string TempBase() {
 }
 
 void MakeFile(const std::string& path) {
-  const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const HANDLE file =
+      CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
   CloseHandle(file);
 }
@@ -63,7 +64,8 @@ TEST(WindowsReportPlace, BesideTheExecutableOrUnderLocalAppData) {
       {"a share", "\\\\srv\\apps\\zumt\\zumt-a.exe", true, local, "\\\\srv\\apps\\zumt\\Errors.txt"},
       {"Program Files", "C:\\Program Files\\ZUMT\\zumt-a.exe", false, local,
        "C:\\Users\\Пётр\\AppData\\Local\\ZUMT-A\\Errors.txt"},
-      {"LOCALAPPDATA with a trailing separator", "C:\\P\\zumt-a.exe", false, "C:\\L\\", "C:\\L\\ZUMT-A\\Errors.txt"},
+      {"LOCALAPPDATA with a trailing separator", "C:\\P\\zumt-a.exe", false, "C:\\L\\",
+       "C:\\L\\ZUMT-A\\Errors.txt"},
       {"no LOCALAPPDATA", "C:\\P\\zumt-a.exe", false, std::nullopt, "C:\\P\\Errors.txt"},
   };
   for (const Case& c : cases) {
@@ -113,11 +115,13 @@ TEST(WindowsFolderWalk, CyrillicNamesInByteOrderWithRootsAsGiven) {
   int errors = 0;
   CollectWorkbooks(base + "\\", found, [&errors](const std::string&, int) { ++errors; });
   EXPECT_EQ(errors, 0);
-  const std::vector<std::string> expected = {base + "\\a.xlsx", base + "\\b.ods", base + "\\Отчёты\\форма.XLS"};
+  const std::vector<std::string> expected = {base + "\\a.xlsx", base + "\\b.ods",
+                                             base + "\\Отчёты\\форма.XLS"};
   EXPECT_EQ(found, expected);
   std::vector<std::string> missing;
   int missingError = 0;
-  CollectWorkbooks(base + "\\нет", missing, [&missingError](const std::string&, int error) { missingError = error; });
+  CollectWorkbooks(base + "\\нет", missing,
+                   [&missingError](const std::string&, int error) { missingError = error; });
   EXPECT_TRUE(missing.empty());
   EXPECT_EQ(missingError, ERROR_PATH_NOT_FOUND);
   EXPECT_FALSE(FolderErrorText(missingError).empty());

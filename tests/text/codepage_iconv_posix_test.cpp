@@ -81,14 +81,14 @@ TEST(CodepageTables, Windows1251MatchesIconvByteForByteBothWays) {
 // Bytes where glibc's table is an older revision of the code page.
 bool KnownDifference(int page, int byte) {
   return (page == 10000 && (byte == 0xC6 || byte == 0xF0)) ||  // U+2206 and U+F8FF, not U+0394 and U+E01E
-         (page == 10007 && byte == 0xFF);                       // the euro sign, not U+00A4
+         (page == 10007 && byte == 0xFF);                      // the euro sign, not U+00A4
 }
 
 TEST(CodepageTables, AgreeWithIconvOnEveryByte) {
-  const int pages[] = {367,  437,  737,  775,  850,  852,  855,  857,  858,   860,   861,   862,   863,
-                       864,  865,  866,  869,  874,  1250, 1252, 1253, 1254, 1256,  1257,  10000, 10006, 10007,
-                       10029, 10081, 20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598,
-                       28599, 28603, 28605};
+  const int pages[] = {367,   437,   737,   775,   850,   852,   855,   857,   858,   860,   861,
+                       862,   863,   864,   865,   866,   869,   874,   1250,  1252,  1253,  1254,
+                       1256,  1257,  10000, 10006, 10007, 10029, 10081, 20866, 21866, 28591, 28592,
+                       28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
   // Not compared: 10079, whose glibc table (MAC-IS) is another variant, and
   // 1255 and 1258, which iconv reads as combining sequences: a letter alone
   // gives nothing until the next byte, so byte by byte it lost every

@@ -61,7 +61,8 @@ class TempFolder {
   }
   std::string File(const std::string& path, const std::string& bytes) {
     files_.push_back(path);
-    const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(Utf8ToWide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
     WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     CloseHandle(file);
@@ -76,8 +77,8 @@ class TempFolder {
 
 std::string ReadBytes(const std::string& path) {
   std::string bytes;
-  const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const HANDLE file = CreateFileW(Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   char buffer[4096];
   DWORD n = 0;
@@ -117,7 +118,8 @@ TEST(WindowsPaths, ConnectionStrings) {
     std::string directory;
   } cases[] = {
       {"Cyrillic folder and name", cyrillic + "\\форма 12.xls", "форма 12.xls", shortCyrillic},
-      {"\"/\" and \"\\\" mixed", mixedPath, "форма №1.xls", filesystem::ShortDirectoryForm(tmp.path() + "/Отчёты 2009")},
+      {"\"/\" and \"\\\" mixed", mixedPath, "форма №1.xls",
+       filesystem::ShortDirectoryForm(tmp.path() + "/Отчёты 2009")},
       {"a drive's root keeps its separator", drive + "\\form.xls", "form.xls", drive + "\\"},
       {"a folder that does not exist has no short form", drive + "\\нет такой папки\\f.xls", "f.xls", ""},
       {"a share that cannot be reached has no short form", "\\\\nosuchserver\\share\\f.xls", "f.xls", ""},
@@ -129,7 +131,8 @@ TEST(WindowsPaths, ConnectionStrings) {
     EXPECT_TRUE(got.open);
     EXPECT_EQ(got.fileName, c.fileName);
     EXPECT_EQ(got.directory, c.directory);
-    EXPECT_EQ(got.connection, "DSN=DataWela;DBQ=" + c.directory + "\\" + c.fileName + ";DefaultDir=" + c.directory + ";");
+    EXPECT_EQ(got.connection,
+              "DSN=DataWela;DBQ=" + c.directory + "\\" + c.fileName + ";DefaultDir=" + c.directory + ";");
   }
   // The root's doubled separator, as the connection string carries it.
   EXPECT_EQ(Connect(drive + "\\form.xls").connection,
@@ -175,8 +178,8 @@ TEST(WindowsPaths, ReportFileErrorsByCause) {
   const bool readOnlyEnforced = probe == INVALID_HANDLE_VALUE;
   if (!readOnlyEnforced) CloseHandle(probe);
   const std::string held = tmp.File(tmp.path() + "\\занят.txt", "entry being written");
-  const HANDLE writer = CreateFileW(Utf8ToWide(held).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE writer = CreateFileW(Utf8ToWide(held).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(writer, INVALID_HANDLE_VALUE);
   const std::string fresh = tmp.path() + "\\новый.txt";
   tmp.Forget(fresh);
@@ -186,9 +189,12 @@ TEST(WindowsPaths, ReportFileErrorsByCause) {
     ReportFile::Mode mode;
     std::string message;
   } cases[] = {
-      {"missing folder, create", tmp.path() + "\\нет\\Errors.txt", ReportFile::Mode::Create, "Invalid filename"},
-      {"missing folder, append", tmp.path() + "\\нет\\Errors.txt", ReportFile::Mode::Append, "Invalid filename"},
-      {"report vanished before appending", tmp.path() + "\\Errors.txt", ReportFile::Mode::Append, "File not found"},
+      {"missing folder, create", tmp.path() + "\\нет\\Errors.txt", ReportFile::Mode::Create,
+       "Invalid filename"},
+      {"missing folder, append", tmp.path() + "\\нет\\Errors.txt", ReportFile::Mode::Append,
+       "Invalid filename"},
+      {"report vanished before appending", tmp.path() + "\\Errors.txt", ReportFile::Mode::Append,
+       "File not found"},
       {"read-only report", readOnly, ReportFile::Mode::Create, "File access denied"},
       {"the report is a folder", tmp.path(), ReportFile::Mode::Create, "File access denied"},
       {"another program writes the report", held, ReportFile::Mode::Create, "I/O error 32"},
@@ -231,8 +237,8 @@ TEST(WindowsPaths, ReportIsSharedForReadingOnlyWhileAnEntryIsWritten) {
                                       OPEN_EXISTING, 0, nullptr);
     EXPECT_NE(reader, INVALID_HANDLE_VALUE);
     if (reader != INVALID_HANDLE_VALUE) CloseHandle(reader);
-    const HANDLE writer = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    const HANDLE writer = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
     EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     if (writer != INVALID_HANDLE_VALUE) CloseHandle(writer);

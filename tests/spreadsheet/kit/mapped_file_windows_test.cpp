@@ -20,7 +20,8 @@ class TempFile {
   TempFile(const std::string& name, const std::string& bytes) {
     wchar_t base[MAX_PATH + 1];
     const DWORD n = GetTempPathW(MAX_PATH + 1, base);
-    path_ = text::WideToUtf8(std::wstring(base, n)) + name + " " + std::to_string(GetCurrentProcessId()) + ".xls";
+    path_ =
+        text::WideToUtf8(std::wstring(base, n)) + name + " " + std::to_string(GetCurrentProcessId()) + ".xls";
     const HANDLE file =
         CreateFileW(text::Utf8ToWide(path_).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     DWORD written = 0;
