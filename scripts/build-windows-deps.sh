@@ -150,7 +150,9 @@ build_isal() {
   if [ "$width" = 64 ]; then
     arch_args=(arch=mingw host_cpu=x86_64)
   else
-    arch_args=(arch=noarch host_cpu=base_aliases)
+    # Its unaligned.h names a byte swap for 64-bit Windows only.
+    arch_args=(arch=noarch host_cpu=base_aliases
+      "D=isal_bswap16=__builtin_bswap16 isal_bswap32=__builtin_bswap32 isal_bswap64=__builtin_bswap64")
   fi
   make -C "$dir" -f Makefile.unx -j "$jobs" units=igzip "${arch_args[@]}" \
     CC="$triplet-gcc-posix" AR="$triplet-ar" DEBUG= lib >>"$log" 2>&1

@@ -39,6 +39,7 @@ cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -
 cmake --build build-win32 -j "$jobs" --target zumt-verify
 export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true' EXIT
+mkdir -p "$WINEPREFIX"
 wineserver -p
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
 ctest --test-dir build-win64 --output-on-failure -j "$jobs"
