@@ -4,11 +4,6 @@
 // and nothing is handed to the shell. A FOLDER stands for the workbooks of its tree; --json adds the outcome
 // as JSON, and on a terminal a progress line (and with --verbose verdicts) shows how the run goes. Workbooks
 // are read on every available processor (--jobs), their entries written in order.
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -24,11 +19,15 @@
 
 #include "cli/json_report.h"
 #include "cli/progress.h"
+#include "cli/zumt_verify.h"
 #include "editions/edition_profile.h"
 #include "platform/filesystem/folder_walk.h"
+#include "platform/filesystem/path_parts.h"
+#include "platform/filesystem/report_place.h"
+#include "platform/filesystem/whole_file.h"
 #include "platform/filesystem/write_all.h"
+#include "platform/system/processors.h"
 #include "verification/error_box_text.h"
-#include "verification/report_place.h"
 #include "verification/verification_core.h"
 #include "verification/verification_run.h"
 
@@ -74,9 +73,9 @@ constexpr const char* kUsage =
 // The help, closed by the default report paths of this program as it runs.
 void PrintHelp() {
   std::fputs(kUsage, stdout);
-  const zumt::ReportPlaceInputs inputs = zumt::CurrentReportPlaceInputs();
-  const std::string a = zumt::ReportPathFor(inputs, zumt::EditionA().ProgramName);
-  const std::string b = zumt::ReportPathFor(inputs, zumt::EditionB().ProgramName);
+  const zumt::filesystem::ReportPlaceInputs inputs = zumt::filesystem::CurrentReportPlaceInputs();
+  const std::string a = zumt::filesystem::ReportPathFor(inputs, zumt::EditionA().ProgramName);
+  const std::string b = zumt::filesystem::ReportPathFor(inputs, zumt::EditionB().ProgramName);
   if (a == b)
     std::printf("Отчёт по умолчанию: %s\n", a.c_str());
   else
@@ -86,12 +85,7 @@ void PrintHelp() {
 // How many workbooks are read at once by default: one per processor that
 // this process may run on, up to 8 (beyond that the report's writing, one
 // entry at a time, sets the pace).
-unsigned DefaultReaders() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-  return static_cast<unsigned>(std::clamp(cpus, 1, 8));
-}
+unsigned DefaultReaders() { return std::clamp(zumt::system::AvailableProcessors(), 1u, 8u); }
 
 int UsageError(const std::string& message) {
   std::fprintf(stderr, "zumt-verify: %s\n%s", message.c_str(), kUsage);
@@ -104,17 +98,17 @@ int UsageError(const std::string& message) {
 bool ExpandArguments(const std::vector<std::string>& arguments, std::vector<std::string>& workbooks) {
   bool allRead = true;
   for (const std::string& arg : arguments) {
-    struct stat st {};
-    if (::stat(arg.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const zumt::filesystem::PathStyle style = zumt::filesystem::NativePathStyle();
+    if (zumt::filesystem::IsDirectory(arg)) {
       zumt::filesystem::CollectWorkbooks(arg, workbooks, [&allRead](const std::string& folder, int error) {
         std::fprintf(stderr, "zumt-verify: не удалось прочитать папку %s: %s\n", folder.c_str(),
-                     std::strerror(error));
+                     zumt::filesystem::FolderErrorText(error).c_str());
         allRead = false;
       });
-    } else if (arg.find('/') == std::string::npos) {
+    } else if (!zumt::filesystem::HasDirectoryPart(arg, style)) {
       // A bare file name has no directory part, from which the form's
-      // connection takes the folder: name the current one.
-      workbooks.push_back("./" + arg);
+      // connection takes the folder: name the current one ("./", ".\").
+      workbooks.push_back(std::string(".") + zumt::filesystem::PreferredSeparator(style) + arg);
     } else {
       workbooks.push_back(arg);
     }
@@ -205,9 +199,9 @@ std::optional<int> ParseCommandLine(int argc, char** argv, Options& options) {
 bool OpenJson(const std::string& path, int& fd) {
   fd = -1;
   if (path == "-") {
-    fd = STDOUT_FILENO;
+    fd = zumt::filesystem::kStandardOutput;
   } else if (!path.empty()) {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+    fd = zumt::filesystem::CreateOutputFile(path);
     if (fd < 0) {
       std::fprintf(stderr, "zumt-verify: не удалось открыть файл JSON %s: %s\n", path.c_str(),
                    std::strerror(errno));
@@ -225,7 +219,7 @@ bool FinishJson(int& fd, const std::string& path, zumt::cli::JsonReport& outcome
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const bool written = zumt::filesystem::WriteAll(fd, outcome.Render(seconds));
   const int error = errno;
-  const bool closed = fd == STDOUT_FILENO || ::close(fd) == 0;
+  const bool closed = fd == zumt::filesystem::kStandardOutput || zumt::filesystem::CloseOutputFile(fd);
   fd = -1;
   if (written && closed) return true;
   std::fprintf(stderr, "zumt-verify: не удалось записать файл JSON %s: %s\n", path.c_str(),
@@ -236,14 +230,14 @@ bool FinishJson(int& fd, const std::string& path, zumt::cli::JsonReport& outcome
 // The verification run over `workbooks` with the report at `report`: the
 // summary line, the JSON, and the exit status.
 int Verify(const Options& options, std::vector<std::string> workbooks, const std::string& report,
-           const zumt::ReportPlaceInputs* place, bool foldersRead, int& jsonFd,
+           const zumt::filesystem::ReportPlaceInputs* place, bool foldersRead, int& jsonFd,
            zumt::cli::JsonReport& outcome, std::chrono::steady_clock::time_point start) {
   // With the JSON on standard output, the summary line goes to standard error.
-  std::FILE* summaryStream = jsonFd == STDOUT_FILENO ? stderr : stdout;
-  zumt::cli::Progress progress(STDERR_FILENO, workbooks.size(), options.verbose);
+  std::FILE* summaryStream = jsonFd == zumt::filesystem::kStandardOutput ? stderr : stdout;
+  zumt::cli::Progress progress(zumt::filesystem::kStandardError, workbooks.size(), options.verbose);
   try {
     // The default report's folder is made only when a run is to write it.
-    if (place) zumt::MakeReportFolders(*place, report);
+    if (place) zumt::filesystem::MakeReportFolders(*place, report);
     const zumt::EditionProfile* edition = options.edition;
     const zumt::Outcomes outcomes = options.outcomes;
     zumt::VerificationCore core(*edition, report, outcomes);
@@ -300,7 +294,7 @@ int Verify(const Options& options, std::vector<std::string> workbooks, const std
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int zumt::cli::RunZumtVerify(int argc, char** argv) {
   Options options;
   if (const std::optional<int> status = ParseCommandLine(argc, argv, options)) return *status;
   int jsonFd = -1;
@@ -310,11 +304,11 @@ int main(int argc, char** argv) {
   std::vector<std::string> workbooks;
   const bool foldersRead = ExpandArguments(options.arguments, workbooks);
   std::string report = options.report;
-  zumt::ReportPlaceInputs place;
+  zumt::filesystem::ReportPlaceInputs place;
   const bool defaultReport = report.empty();
   if (defaultReport) {
-    place = zumt::CurrentReportPlaceInputs();
-    report = zumt::ReportPathFor(place, options.edition->ProgramName);
+    place = zumt::filesystem::CurrentReportPlaceInputs();
+    report = zumt::filesystem::ReportPathFor(place, options.edition->ProgramName);
   }
   zumt::cli::JsonReport outcome(options.editionName, report);
   if (workbooks.empty()) {

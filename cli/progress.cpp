@@ -1,10 +1,8 @@
 // Progress line and verdicts on a terminal: one write per update, cut to the terminal's width.
 #include "cli/progress.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include "platform/filesystem/write_all.h"
+#include "platform/system/terminal.h"
 
 namespace zumt::cli {
 namespace {
@@ -29,16 +27,10 @@ std::string LastCharacters(const std::string& text, std::size_t keep) {
   return text.substr(start);
 }
 
-// Columns of the terminal on `fd`, or 80 when it does not say.
-std::size_t Columns(int fd) {
-  winsize size{};
-  return ::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 ? size.ws_col : 80;
-}
-
 }  // namespace
 
 Progress::Progress(int fd, std::size_t total, bool verbose)
-    : fd_(fd), total_(total), verbose_(verbose), active_(::isatty(fd) == 1) {}
+    : fd_(fd), total_(total), verbose_(verbose), active_(system::IsTerminal(fd)) {}
 
 Progress::~Progress() { Finish(); }
 
@@ -68,7 +60,7 @@ void Progress::Done(const DocumentOutcome& done, std::size_t count) {
   last_ = now;
   std::string status = "Проверено " + std::to_string(count) + " из " + std::to_string(total_) + ": ";
   // One column stays free: a line that fills the last column wraps on some terminals.
-  const std::size_t room = Columns(fd_) - 1;
+  const std::size_t room = system::TerminalColumns(fd_) - 1;
   const std::size_t used = Characters(status);
   if (used + Characters(done.path) <= room) {
     status += done.path;

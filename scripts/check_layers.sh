@@ -20,7 +20,7 @@ cd "$root"
 allowed() {
   case $1 in
     platform/text) echo "" ;;
-    platform/regional | platform/shell | platform/filesystem) echo "platform/text" ;;
+    platform/regional | platform/shell | platform/filesystem | platform/system) echo "platform/text" ;;
     platform/formula) echo "platform/text" ;;
     platform/evaluator) echo "platform/formula platform/text" ;;
     platform/spreadsheet) echo "platform/spreadsheet/* platform/evaluator platform/formula platform/text" ;;

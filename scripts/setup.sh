@@ -11,11 +11,17 @@ packages=(
   python3-xlrd python3-msoffcrypto-tool python3-openpyxl python3-xlwt python3-xlsxwriter
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 libxcb1-dev
   xdg-utils xvfb xauth
-  openbox xdotool x11-utils imagemagick faketime
+  openbox xdotool x11-utils imagemagick faketime librsvg2-bin
   dbus-daemon at-spi2-core python3-pyatspi
   file dpkg-dev lintian desktop-file-utils appstream
   locales
   clang libfuzzer-14-dev libclang-rt-14-dev
+  # The Windows edition: mingw-w64 cross-compilers and zlib, the tools that
+  # build its libraries from Debian's sources (scripts/build-windows-deps.sh:
+  # m4 for Nettle's assembly, yasm for ISA-L's) and wine to run it.
+  g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix libz-mingw-w64-dev
+  m4 yasm
+  wine wine64 wine32:i386
 )
 # `setup.sh --bench` adds what the benchmark (bench/run.sh) needs: openpyxl and
 # Gnumeric make its corpus, LibreOffice Calc saves its forms as .xlsx and
@@ -30,6 +36,13 @@ if [ "${1:-}" = "--bench" ]; then
   if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
     packages+=(nodejs npm)
   fi
+fi
+
+# wine32 is a package of the i386 architecture.
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  SUDO=""
+  [ "$(id -u)" -ne 0 ] && SUDO=sudo
+  $SUDO dpkg --add-architecture i386
 fi
 
 missing=()

@@ -22,3 +22,30 @@ ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen ctest --test-dir build-asa
 
 # A short fuzzing run of the reader and the query engine.
 bash scripts/fuzz.sh 60
+
+# The Windows edition, cross-built with mingw-w64: the 64-bit build with its
+# GoogleTest suites run under wine64, then zumt-verify.exe of both widths
+# compared with the Linux build's zumt-verify, report and JSON, on every
+# fixture and the shared corpus (tests/windows/compare_reports.py). One
+# wine prefix under build-win64/ serves both widths; its server is kept
+# running for the whole part and stopped at the end.
+for width in 64 32; do
+  bash scripts/build-windows-deps.sh "$width" "build-win$width"
+done
+cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake -DZUMT_WERROR=ON >/dev/null
+cmake --build build-win64 -j "$jobs"
+cmake -S . -B build-win32 -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw32.cmake -DZUMT_WERROR=ON \
+  -DZUMT_BUILD_TESTS=OFF >/dev/null
+cmake --build build-win32 -j "$jobs" --target zumt-verify
+export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap 'wineserver -k 2>/dev/null || true' EXIT
+mkdir -p "$WINEPREFIX"
+wineserver -p
+/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+ctest --test-dir build-win64 --output-on-failure -j "$jobs"
+corpus=()
+[ -d ../shared/corpus ] && corpus=(../shared/corpus)
+python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win32/zumt-verify.exe \
+  --wine /usr/lib/wine/wine --jobs "$jobs" tests/fixtures "${corpus[@]}"
+python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win64/zumt-verify.exe \
+  --wine /usr/lib/wine/wine64 --jobs "$jobs" tests/fixtures "${corpus[@]}"

@@ -12,7 +12,7 @@
 #include "editions/edition_profile.h"
 #include "ui/start_arguments.h"
 #include "ui/un_Main.h"
-#include "verification/report_place.h"
+#include "platform/filesystem/report_place.h"
 
 int main(int argc, char* argv[]) {
   const zumt::EditionProfile& edition = zumt::BuiltEdition();
@@ -49,7 +49,7 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName());
   QGuiApplication::setDesktopFileName(QApplication::applicationName());
 
-  zumt::TfrmMain frmMain(edition, zumt::ReportPath(edition.ProgramName));
+  zumt::TfrmMain frmMain(edition, zumt::filesystem::ReportPath(edition.ProgramName));
   // The arguments left after Qt took its own (-display and the like).
   const QStringList documents =
       zumt::StartDocuments(QApplication::arguments().mid(1), [&program](const QString& line) {

@@ -5,26 +5,30 @@
 #include <string>
 #include <string_view>
 
+#include "platform/filesystem/file_error.h"
+#include "platform/filesystem/locked_file.h"
+
 namespace zumt {
 
 // A report file that could not be created, opened, locked, written or
 // closed. The message names the failure ("File access denied", "File not
-// found", "Invalid filename", "Too many open files", "I/O error <errno>").
+// found", "Invalid filename", "Too many open files", "I/O error <number>"
+// with errno, or on Windows the system error code).
 class ReportFileError : public std::runtime_error {
  public:
   ReportFileError(const std::string& message, int error) : std::runtime_error(message), error_(error) {}
-  int Errno() const { return error_; }
+  int ErrorCode() const { return error_; }
 
  private:
   int error_;
 };
 
-// The report file while one entry is written: opened, held with an
-// exclusive advisory lock (other programs may read it, but a writer that
-// locks too is refused), and closed again when the object goes away. The
-// entry's lines are gathered in memory and reach the file with one write
-// when the entry is complete, so a report of many entries costs one system
-// call per entry rather than one per line; every system call is checked.
+// The report file while one entry is written: opened, held so that other
+// programs may read it but not write it (filesystem::LockedFile), and
+// closed again when the object goes away. The entry's lines are gathered in
+// memory and reach the file with one write when the entry is complete, so a
+// report of many entries costs one system call per entry rather than one
+// per line; every system call is checked.
 class ReportFile {
  public:
   enum class Mode { Create, Append };
@@ -50,25 +54,18 @@ class ReportFile {
   void Close();
 
  private:
-  // Writes the whole buffer, continuing after a short write; the outcome of
-  // every write is tested at once.
+  // Writes the whole buffer; the outcome of every write is tested at once.
   void WriteAll(const std::string& bytes);
-  [[noreturn]] void Fail(int error);
-  // Create mode, regular file: cuts the file where the writing stands.
-  bool CutAtEnd();
+  [[noreturn]] void Fail(const filesystem::FileFailure& failure);
 
-  std::string path_;
-  Mode mode_;
-  int fd_ = -1;
-  bool cutAtEnd_ = false;
+  filesystem::LockedFile file_;
   std::string entry_;  // Windows-1251 lines not yet written
 };
 
 // Appends one report line: the UTF-8 text in Windows-1251, then CR LF.
 void AppendReportLine(std::string& lines, std::string_view utf8);
 
-// The message of a report-file error; `appending` tells a missing report
-// ("File not found") from a missing directory ("Invalid filename").
-std::string ReportErrorMessage(int error, bool appending, const std::string& path);
+// The message of a report-file error.
+std::string ReportErrorMessage(const filesystem::FileFailure& failure);
 
 }  // namespace zumt

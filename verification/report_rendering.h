@@ -22,7 +22,8 @@ std::string ReportRenderingPath(const EditionProfile& edition);
 bool WriteReportRendering(const std::string& reportPath, const std::string& renderingPath);
 
 // The path to hand to the desktop's opener for the report: the freshly
-// written rendering, or the report itself when that cannot be written.
+// written rendering, or the report itself when that cannot be written or
+// the desktop reads the report as it is (Windows).
 std::string ReportForDesktop(const std::string& reportPath, const EditionProfile& edition);
 
 }  // namespace zumt

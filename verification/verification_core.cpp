@@ -4,6 +4,7 @@
 
 #include <string_view>
 
+#include "platform/filesystem/path_parts.h"
 #include "platform/filesystem/short_path.h"
 #include "platform/regional/regional.h"
 #include "verification/connection_string.h"
@@ -41,16 +42,18 @@ bool VerificationCore::ConnectToForm(const std::string& path, std::exception_ptr
   error = nullptr;
   try {
     // The file name is everything after the last separator; the directory
-    // keeps its separator only when it is the root ("/form.xls" -> "/").
-    const std::size_t slash = path.rfind('/');
-    FormFileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    std::string directory;
-    if (slash != std::string::npos) directory = slash == 0 ? std::string("/") : path.substr(0, slash);
-    FormDir = filesystem::ShortDirectoryForm(directory);
-    // Linux names may hold ";", "=", "{" and "}": such a path is braced so
-    // that it reaches the workbook whole; an ordinary one is written as is.
+    // keeps its separator only when it is a root ("/form.xls" -> "/",
+    // "C:\form.xls" -> "C:\"), so that the workbook's path below then has
+    // two separators in a row.
+    const filesystem::PathStyle style = filesystem::NativePathStyle();
+    filesystem::PathParts parts = filesystem::SplitPath(path, style);
+    FormFileName = std::move(parts.fileName);
+    FormDir = filesystem::ShortDirectoryForm(parts.directory);
+    // Names may hold ";", "=", "{" and "}": such a path is braced so that it
+    // reaches the workbook whole; an ordinary one is written as is.
+    const std::string separator(1, filesystem::PreferredSeparator(style));
     FormConnectionString = "DSN=" + std::string(edition_.DataSourceName) +
-                           ";DBQ=" + ConnectionAttributeValue(FormDir + "/" + FormFileName) +
+                           ";DBQ=" + ConnectionAttributeValue(FormDir + separator + FormFileName) +
                            ";DefaultDir=" + ConnectionAttributeValue(FormDir) + ";";
     if (connection_->IsOpen()) connection_->Close();
     connection_->SetConnectionString(FormConnectionString);

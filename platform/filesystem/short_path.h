@@ -5,9 +5,11 @@
 
 namespace zumt::filesystem {
 
-// The short form of a directory path. Linux file systems have no 8.3 names,
-// so this is the directory unchanged when it exists and is a directory, and
-// the empty string otherwise.
+// The short (8.3) form of a directory path, or the empty string when the
+// path names no existing directory. On Windows, the form the file system
+// gives (a folder that has no short name keeps its long one, and a root
+// keeps its separator: "C:\"). Linux file systems have no 8.3 names, so
+// there it is the directory unchanged.
 std::string ShortDirectoryForm(const std::string& directory);
 
 }  // namespace zumt::filesystem

@@ -1,67 +1,19 @@
-// Regional date, time and number formats from the C library's locale
-// database. The locale name is looked up in the environment on every call, so
-// a change of the user's settings shows in the next report entry. The C and
-// POSIX locales (and a locale that cannot be loaded) get the Russian formats.
+// Regional formats on every platform: time layouts from either platform's
+// format notation, the time of day written from a layout, and the free
+// functions that take a fresh snapshot of the settings.
 #include "platform/regional/regional.h"
 
-#include <iconv.h>
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 #include <vector>
 
 #include "platform/regional/regional_formats.h"
-#include "platform/text/civil_date.h"
 
 namespace zumt::regional {
 namespace {
 
-// The C locale in any spelling: "C", "POSIX", "C.UTF-8", "C.utf8@x" ...
-bool IsCLocale(const std::string& name) {
-  const std::string base = name.substr(0, name.find_first_of(".@"));
-  return base.empty() || base == "C" || base == "POSIX";
-}
-
-// The category's data comes with the same name's LC_CTYPE, whose code set
-// tells how that data is encoded.
-locale_t OpenLocale(int mask, const std::string& name) {
-  if (IsCLocale(name)) return static_cast<locale_t>(0);
-  return newlocale(mask, name.c_str(), static_cast<locale_t>(0));
-}
-
 std::string TwoDigits(int value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%02d", value);
-  return buffer;
-}
-
-// Text from the locale database in the locale's own code set, as UTF-8
-// (the program's strings are UTF-8). Unconvertible text is kept as it is.
-std::string ToUtf8(const std::string& text, locale_t locale) {
-  const std::string codeset = nl_langinfo_l(CODESET, locale);
-  bool ascii = true;
-  for (const char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii || codeset == "UTF-8" || codeset == "utf8") return text;
-  const iconv_t cd = iconv_open("UTF-8", codeset.c_str());
-  if (cd == reinterpret_cast<iconv_t>(-1)) return text;
-  std::string out(text.size() * 4, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size();
-  char* o = out.data();
-  std::size_t outLeft = out.size();
-  const std::size_t rc = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (rc == static_cast<std::size_t>(-1)) return text;
-  out.resize(out.size() - outLeft);
-  return out;
-}
-
-std::string RussianDate(int year, int month, int day) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", day, month, year);
   return buffer;
 }
 
@@ -102,14 +54,6 @@ void Split(const std::string& format, const std::string& ampmFormat, int depth, 
 
 }  // namespace
 
-std::string LocaleNameFor(const char* categoryVariable) {
-  for (const char* variable : {"LC_ALL", categoryVariable, "LANG"}) {
-    const char* value = std::getenv(variable);
-    if (value && *value) return value;
-  }
-  return {};
-}
-
 TimeLayout ParseTimeLayout(const std::string& timeFormat, const std::string& ampmFormat) {
   std::vector<Piece> pieces;
   Split(timeFormat, ampmFormat, 0, pieces);
@@ -139,56 +83,57 @@ TimeLayout ParseTimeLayout(const std::string& timeFormat, const std::string& amp
   return layout;
 }
 
-TimeFormats::TimeFormats() {
-  locale_ = OpenLocale(LC_TIME_MASK | LC_CTYPE_MASK, LocaleNameFor("LC_TIME"));
-  if (!locale_) return;
-  const std::string date = nl_langinfo_l(D_FMT, locale_);
-  if (!date.empty()) dateFormat_ = date;
-  const std::string time = nl_langinfo_l(T_FMT, locale_);
-  if (!time.empty()) time_ = ParseTimeLayout(time, nl_langinfo_l(T_FMT_AMPM, locale_));
-  time_.separator = ToUtf8(time_.separator, locale_);
-  time_.am = ToUtf8(nl_langinfo_l(AM_STR, locale_), locale_);
-  time_.pm = ToUtf8(nl_langinfo_l(PM_STR, locale_), locale_);
+TimeLayout ParseWindowsTimeLayout(const std::string& picture) {
+  TimeLayout layout;
+  std::size_t hour = std::string::npos, designator = std::string::npos;
+  std::string separator;
+  bool quoted = false, afterHour = false;
+  for (std::size_t i = 0; i < picture.size(); ++i) {
+    const char c = picture[i];
+    if (c == '\'') {
+      quoted = !quoted;
+      continue;
+    }
+    const bool field = !quoted && (c == 'h' || c == 'H' || c == 'm' || c == 's' || c == 't');
+    if (afterHour && !field) separator += c;
+    if (!field) continue;
+    if ((c == 'h' || c == 'H') && hour == std::string::npos) {
+      hour = i;
+      layout.twelveHour = c == 'h';
+      layout.hourLeadingZero = i + 1 < picture.size() && picture[i + 1] == c;
+      afterHour = true;
+      while (i + 1 < picture.size() && picture[i + 1] == c) ++i;
+      continue;
+    }
+    if (c == 't' && designator == std::string::npos) designator = i;
+    if (afterHour && c != picture[hour]) afterHour = false;  // the separator ends at the next field
+  }
+  if (!separator.empty()) layout.separator = separator;
+  layout.designatorFirst = designator != std::string::npos && hour != std::string::npos && designator < hour;
+  return layout;
 }
 
-TimeFormats::~TimeFormats() {
-  if (locale_) freelocale(locale_);
-}
-
-std::string TimeFormats::FormatDate(int year, int month, int day) const {
-  if (!locale_ || month < 1 || month > 12 || day < 1 || day > 31) return RussianDate(year, month, day);
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  const long days = text::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-  tm.tm_wday = static_cast<int>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
-  tm.tm_yday = static_cast<int>(days - text::DaysFromCivil(year, 1, 1));
-  char buffer[256];
-  const std::size_t n = strftime_l(buffer, sizeof buffer, dateFormat_.c_str(), &tm, locale_);
-  if (n == 0) return RussianDate(year, month, day);
-  return ToUtf8(std::string(buffer, n), locale_);
-}
-
-std::string TimeFormats::FormatTime(int hour, int minute, int second) const {
+std::string FormatTimeOfDay(const TimeLayout& layout, int hour, int minute, int second) {
   std::string designator;
-  if (time_.twelveHour) {
-    designator = hour < 12 ? time_.am : time_.pm;
+  if (layout.twelveHour) {
+    designator = hour < 12 ? layout.am : layout.pm;
     hour %= 12;
     if (hour == 0) hour = 12;
   }
-  std::string text = std::to_string(hour);
-  text += time_.separator + TwoDigits(minute) + time_.separator + TwoDigits(second);
+  std::string text = layout.hourLeadingZero ? TwoDigits(hour) : std::to_string(hour);
+  text += layout.separator + TwoDigits(minute) + layout.separator + TwoDigits(second);
   if (designator.empty()) return text;
-  return time_.designatorFirst ? designator + " " + text : text + " " + designator;
+  return layout.designatorFirst ? designator + " " + text : text + " " + designator;
 }
 
-std::string ReadDecimalSeparator() {
-  const locale_t numeric = OpenLocale(LC_NUMERIC_MASK | LC_CTYPE_MASK, LocaleNameFor("LC_NUMERIC"));
-  if (!numeric) return ",";
-  const std::string radix = ToUtf8(nl_langinfo_l(RADIXCHAR, numeric), numeric);
-  freelocale(numeric);
-  return radix.empty() ? "," : radix;
+std::string TimeFormats::FormatTime(int hour, int minute, int second) const {
+  return FormatTimeOfDay(time_, hour, minute, second);
+}
+
+std::string RussianDate(int year, int month, int day) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", day, month, year);
+  return buffer;
 }
 
 std::string FormatDate(int year, int month, int day) { return TimeFormats().FormatDate(year, month, day); }
@@ -199,23 +144,14 @@ std::string FormatTime(int hour, int minute, int second) {
 
 std::string DecimalSeparator() { return ReadDecimalSeparator(); }
 
-namespace {
-std::tm Now() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return local;
-}
-}  // namespace
-
 std::string CurrentDate() {
-  const std::tm now = Now();
-  return FormatDate(now.tm_year + 1900, now.tm_mon + 1, now.tm_mday);
+  const LocalTime now = LocalNow();
+  return FormatDate(now.year, now.month, now.day);
 }
 
 std::string CurrentTime() {
-  const std::tm now = Now();
-  return FormatTime(now.tm_hour, now.tm_min, now.tm_sec);
+  const LocalTime now = LocalNow();
+  return FormatTime(now.hour, now.minute, now.second);
 }
 
 }  // namespace zumt::regional

@@ -5,9 +5,11 @@
 
 namespace zumt::regional {
 
-// Regional formats of the user's locale, looked up afresh on every call
-// (LC_ALL, then the category variable, then LANG). The C/POSIX locale gets
-// the Russian formats: 05.03.2009, 9:05:07 and a "," decimal separator.
+// Regional formats of the user's settings. On POSIX they are looked up
+// afresh on every call (LC_ALL, then the category variable, then LANG), and
+// the C/POSIX locale gets the Russian formats: 05.03.2009, 9:05:07 and a ","
+// decimal separator. On Windows they are the user's regional settings
+// (GetLocaleInfoEx), read at first use and again at ReloadRegionalSettings.
 
 // The short date, e.g. "05.03.2009" (ru_RU, C) or "03/05/2009" (en_US).
 std::string FormatDate(int year, int month, int day);
@@ -24,5 +26,11 @@ std::string DecimalSeparator();
 // Fresh readings of the local clock, formatted as above.
 std::string CurrentDate();
 std::string CurrentTime();
+
+// Reads the user's regional settings again. On Windows the settings are read
+// at first use and kept; the window calls this when the system announces a
+// change of them (WM_SETTINGCHANGE). On POSIX every call above reads the
+// locale afresh, so this does nothing.
+void ReloadRegionalSettings();
 
 }  // namespace zumt::regional

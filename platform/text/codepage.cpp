@@ -1,95 +1,44 @@
 // Code page conversions: Windows-1251 both ways and any Windows code page to UTF-8.
 #include "platform/text/codepage.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <map>
-#include <mutex>
+
+#include "platform/text/double_byte.h"
 
 namespace zumt::text {
 namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-// iconv name of a Windows code page number (as a CODEPAGE record gives it).
-std::string IconvName(int codepage) {
-  switch (codepage) {
-    case 367:
-      return "ASCII";
-    case 10000:
-    case 32768:
-      return "MACINTOSH";
-    case 10007:
-      return "MAC-CYRILLIC";
-    case 10029:
-      return "MAC-CENTRALEUROPE";
-    case 32769:
-      return "CP1252";
-    case 20866:
-      return "KOI8-R";
-    case 21866:
-      return "KOI8-U";
-    case 28591:
-      return "ISO-8859-1";
-    case 28595:
-      return "ISO-8859-5";
-    default:
-      return "CP" + std::to_string(codepage);
-  }
-}
-
 bool IsDoubleByte(int codepage) {
   return codepage == 932 || codepage == 936 || codepage == 949 || codepage == 950;
 }
 
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (ok()) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-  iconv_t get() const { return cd_; }
-
- private:
-  iconv_t cd_;
-};
-
-char32_t ReadUtf32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (char32_t(p[3]) << 24);
-}
-
 using ByteTable = std::array<char32_t, 256>;
 
-// Decodes every byte of a single-byte code page once; undefined bytes map to
-// U+FFFD. Returns false when iconv does not know the code page.
-bool BuildTable(int codepage, ByteTable& table) {
-  Converter cd("UTF-32LE", IconvName(codepage).c_str());
-  if (!cd.ok()) return false;
-  for (int b = 0; b < 256; ++b) {
-    char in = static_cast<char>(b);
-    unsigned char out[8] = {};
-    char* inPtr = &in;
-    size_t inLeft = 1;
-    char* outPtr = reinterpret_cast<char*>(out);
-    size_t outLeft = sizeof out;
-    iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    size_t rc = iconv(cd.get(), &inPtr, &inLeft, &outPtr, &outLeft);
-    table[b] = (rc == static_cast<size_t>(-1) || outLeft != 4) ? kReplacement : ReadUtf32(out);
-  }
-  return true;
-}
+struct SingleBytePage {
+  int number;
+  ByteTable table;
+};
+
+// Every other single-byte code page, generated once from Python's codecs by
+// scripts/make_codepage_tables.py, in ascending order of number. Compiled in
+// on every platform: one implementation, and none that depends on which
+// conversions the system happens to install.
+constexpr SingleBytePage kSingleBytePages[] = {
+#include "platform/text/codepage_tables.inc"
+};
+
+static_assert(std::is_sorted(std::begin(kSingleBytePages), std::end(kSingleBytePages),
+                             [](const SingleBytePage& a, const SingleBytePage& b) { return a.number < b.number; }),
+              "the tables are looked up by binary search");
 
 // Windows-1251, the code page of this program's users and of its report,
-// compiled in: building it through iconv would load two conversion modules
-// and make 256 calls in every process that reads or writes a Cyrillic text.
+// written out here: the encoder below is derived from it as well.
 constexpr ByteTable kCp1251 = [] {
   constexpr char32_t kHigh[128] = {
       0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021,  // 0x80
@@ -112,40 +61,10 @@ constexpr ByteTable kCp1251 = [] {
 // back to Windows-1251, the code page of this program's users.
 const ByteTable& TableFor(int codepage) {
   if (codepage == 1251) return kCp1251;
-  static std::mutex mutex;
-  static std::map<int, ByteTable> tables;
-  std::lock_guard<std::mutex> lock(mutex);
-  auto it = tables.find(codepage);
-  if (it != tables.end()) return it->second;
-  ByteTable table{};
-  if (!BuildTable(codepage, table)) table = kCp1251;
-  return tables.emplace(codepage, table).first->second;
-}
-
-std::string DecodeDoubleByte(std::string_view bytes, int codepage) {
-  Converter cd("UTF-32LE", IconvName(codepage).c_str());
-  if (!cd.ok()) return Cp1251ToUtf8(bytes);
-  std::string out;
-  out.reserve(bytes.size() * 2);
-  const char* p = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    unsigned char buf[4] = {};
-    char* outPtr = reinterpret_cast<char*>(buf);
-    size_t outLeft = sizeof buf;
-    char* inPtr = const_cast<char*>(p);
-    size_t rc = iconv(cd.get(), &inPtr, &left, &outPtr, &outLeft);
-    if (outLeft == 0) AppendUtf8(out, ReadUtf32(buf));
-    if (rc == static_cast<size_t>(-1) && outLeft != 0) {
-      // Undefined or cut-off sequence: replace one byte and go on.
-      AppendUtf8(out, kReplacement);
-      ++inPtr;
-      --left;
-      iconv(cd.get(), nullptr, nullptr, nullptr, nullptr);
-    }
-    p = inPtr;
-  }
-  return out;
+  const auto* const end = std::end(kSingleBytePages);
+  const auto* const it = std::lower_bound(std::begin(kSingleBytePages), end, codepage,
+                                          [](const SingleBytePage& page, int n) { return page.number < n; });
+  return it != end && it->number == codepage ? it->table : kCp1251;
 }
 
 // Next code point of UTF-8 text; malformed bytes give U+FFFD one at a time.
@@ -196,7 +115,7 @@ void AppendUtf8(std::string& out, char32_t cp) {
 }
 
 std::string CodepageToUtf8(std::string_view bytes, int codepage) {
-  if (IsDoubleByte(codepage)) return DecodeDoubleByte(bytes, codepage);
+  if (IsDoubleByte(codepage)) return DoubleByteToUtf8(bytes, codepage);
   const ByteTable& table = TableFor(codepage);
   std::string out;
   out.reserve(bytes.size() * 2);

@@ -8,6 +8,7 @@
 #include "verification/expected_report.h"
 #include "verification/formula_book.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -25,7 +26,7 @@ using Json = nlohmann::ordered_json;
 class JsonReportTest : public ::testing::Test {
  protected:
   JsonReportTest() {
-    setenv("LC_ALL", "C", 1);
+    zumt::test::UseCLocale();
     books_["a.xlsx"] = fake::Form({
         {1, "Первая", Formula(f::Number(1), Num(0))},
         {2, "Вторая", FormulaWithoutResult(f::Divide(1, 0))},

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "platform/datasource/sql_engine.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
@@ -47,21 +48,15 @@ class ScopedEnv {
  public:
   ScopedEnv(const char* variable, const char* value) : variable_(variable) {
     if (const char* old = std::getenv(variable)) saved_ = old;
-    if (value)
-      setenv(variable, value, 1);
-    else
-      unsetenv(variable);
+    Set(variable, value);
   }
-  ~ScopedEnv() {
-    if (saved_)
-      setenv(variable_.c_str(), saved_->c_str(), 1);
-    else
-      unsetenv(variable_.c_str());
-  }
+  ~ScopedEnv() { Set(variable_.c_str(), saved_ ? saved_->c_str() : nullptr); }
   ScopedEnv(const ScopedEnv&) = delete;
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
+  static void Set(const char* variable, const char* value) { SetEnvironment(variable, value); }
+
   std::string variable_;
   std::optional<std::string> saved_;
 };

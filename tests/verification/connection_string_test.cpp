@@ -9,6 +9,7 @@
 
 #include "verification/fixture_entries.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -68,7 +69,7 @@ TEST(ConnectionString, ReaderRules) {
 // A valid form in a folder of each awkward name is verified normally, and an
 // ordinary folder's connection string stays as it always was.
 TEST(ConnectionString, FormsInFoldersWithAwkwardNamesAreVerified) {
-  setenv("LC_ALL", "C", 1);
+  zumt::test::UseCLocale();
   TempDir dir("connect");
   const char* folders[] = {"semi;dir", "a=b", "{brace}", "close}", "}}", " lead", "trail ", "Отчёты 2026"};
   std::vector<std::string> list;

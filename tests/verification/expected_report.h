@@ -3,13 +3,11 @@
 // pattern of each has been checked).
 #pragma once
 
-#include <iconv.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <random>
 #include <regex>
 #include <stdexcept>
 #include <string>
@@ -27,24 +25,12 @@ inline const std::string kUnknown =  // "***      Ошибка №1: Неизв�
     "***      \xCE\xF8\xE8\xE1\xEA\xE0 \xB9"
     "1: \xCD\xE5\xE8\xE7\xE2\xE5\xF1\xF2\xED\xFB\xE9 \xE4\xEE\xEA\xF3\xEC\xE5\xED\xF2!!!      ***";
 
-// A text from one encoding to another through iconv directly (not the
-// program's converter).
-inline std::string Iconv(const char* to, const char* from, const std::string& text) {
-  iconv_t cd = iconv_open(to, from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv");
-  std::string out(text.size() * 3 + 1, '\0');
-  char* in = const_cast<char*>(text.data());
-  std::size_t inLeft = text.size(), outLeft = out.size();
-  char* o = out.data();
-  const std::size_t r = iconv(cd, &in, &inLeft, &o, &outLeft);
-  iconv_close(cd);
-  if (r == static_cast<std::size_t>(-1))
-    throw std::runtime_error(std::string("test text not in ") + to + ": " + text);
-  out.resize(out.size() - outLeft);
-  return out;
-}
-inline std::string Cp1251(const std::string& utf8) { return Iconv("CP1251", "UTF-8", utf8); }
-inline std::string Utf8(const std::string& cp1251) { return Iconv("UTF-8", "CP1251", cp1251); }
+// Windows-1251 from UTF-8 and back through the system's own converter (not
+// the program's): iconv on POSIX (system_cp1251_posix.cpp), the Windows code
+// page functions on Windows (system_cp1251_windows.cpp). A text that the
+// code page cannot hold throws.
+std::string Cp1251(const std::string& utf8);
+std::string Utf8(const std::string& cp1251);
 
 inline std::string Line(const std::string& cp1251) { return cp1251 + "\r\n"; }
 
@@ -86,9 +72,16 @@ inline std::string ReadReport(const std::filesystem::path& path) { return Normal
 class TempDir {
  public:
   explicit TempDir(const std::string& tag) {
-    std::string pattern = (std::filesystem::temp_directory_path() / ("zumt-" + tag + "-XXXXXX")).string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path_ = pattern;
+    // A new folder of a random name, the owner's alone (as mkdtemp makes it).
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      path_ = std::filesystem::temp_directory_path() / ("zumt-" + tag + "-" + std::to_string(random()));
+      if (std::filesystem::create_directory(path_)) {
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all);
+        return;
+      }
+    }
+    throw std::runtime_error("no temporary folder for " + tag);
   }
   ~TempDir() {
     std::error_code ec;

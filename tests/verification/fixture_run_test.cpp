@@ -4,6 +4,7 @@
 
 #include "verification/fixture_entries.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -13,7 +14,7 @@ using namespace expect;
 class FixtureRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("LC_ALL", "C", 1);
+    zumt::test::UseCLocale();
     services_.ShellOpen = [this](const std::string& path, shell::ShowState) { opened_.push_back(path); };
     services_.ShowMessage = [this](const std::string& text) { opened_.push_back("message: " + text); };
   }

@@ -6,6 +6,7 @@
 #include "verification/expected_report.h"
 #include "verification/formula_book.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -33,7 +34,7 @@ std::string NotComputed(const std::string& name, const std::string& why) {
 
 class RecomputedEntryTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C", 1); }
+  void SetUp() override { zumt::test::UseCLocale(); }
 
   // The run over `paths` (files of books_), with what it told its observer.
   RunSummary Run(const std::vector<std::string>& paths, Outcomes outcomes = Outcomes::Recomputed,

@@ -5,6 +5,7 @@
 #include "verification/expected_report.h"
 #include "verification/fake_data.h"
 #include "verification/verification_core.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -32,7 +33,7 @@ fake::Workbook Book(Result captions, Result failed) {
 
 class ReportTest : public ::testing::Test {
  protected:
-  void SetUp() override { setenv("LC_ALL", "C", 1); }
+  void SetUp() override { zumt::test::UseCLocale(); }
   // A core whose connection is open on `book` (as the run leaves it).
   VerificationCore& Core(const fake::Workbook& book, const std::string& path = "/data/Форма 1.xls") {
     library_["form.xls"] = book;

@@ -10,6 +10,7 @@
 #include "verification/fake_data.h"
 #include "verification/error_box_text.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
@@ -74,7 +75,7 @@ std::unique_ptr<VerificationCore> CountingCore(const fake::Library& library, std
 class RunTest : public ::testing::TestWithParam<unsigned> {
  protected:
   RunTest() {
-    setenv("LC_ALL", "C", 1);
+    zumt::test::UseCLocale();
     library_["good.xls"] = Form("0606024", {"ошибка 1", "ошибка 2"});
     library_["clean.xls"] = Form("0000001");
     library_["foreign.xls"] = Form("1234567");

@@ -6,12 +6,13 @@
 
 #include "verification/failing_documents.h"
 #include "verification/verification_run.h"
+#include "environment.h"
 
 namespace zumt {
 namespace {
 
 TEST(UnknownReason, EveryCodeFromTheDocumentThatEarnsIt) {
-  setenv("LC_ALL", "C", 1);
+  zumt::test::UseCLocale();
   const expect::TempDir dir("reasons");
   const expect::FailingDocuments made(dir);
   const struct Case {

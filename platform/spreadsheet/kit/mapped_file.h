@@ -11,13 +11,16 @@ namespace zumt::spreadsheet {
 // The file mapped read-only, which spares reading a copy of it: pages are
 // read as they are touched, so the sheets that no table needs cost nothing.
 //
-// A mapped file that another program shrinks (a copy written over it in
-// place, say) loses the pages past its new end, and touching one of them
-// raises SIGBUS, which would end the whole program. While the mapping is
-// open, a handler turns that fault into zero-filled pages and notes it:
-// the reader then goes on over zeros (it is built to bear any bytes), and
-// ThrowIfChanged() tells the caller to discard what it read. A SIGBUS anywhere
-// else keeps the disposition the program had before.
+// A mapped page can fail to be read after the mapping was made: on POSIX a
+// file that another program shrinks (a copy written over it in place, say)
+// loses the pages past its new end, and touching one raises SIGBUS; on
+// Windows a file on a share that goes away (or a medium removed) raises
+// EXCEPTION_IN_PAGE_ERROR. Either would end the whole program. While the
+// mapping is open, a handler turns that fault into zero-filled pages and
+// notes it: the reader then goes on over zeros (it is built to bear any
+// bytes), and ThrowIfChanged() tells the caller to discard what it read
+// ("the file changed while it was read"). A fault anywhere else keeps the
+// handling the program had before.
 class MappedFile {
  public:
   // Throws SpreadsheetError when the file cannot be opened or mapped, is no

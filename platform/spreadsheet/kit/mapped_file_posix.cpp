@@ -1,4 +1,4 @@
-// MappedFile: a workbook file mapped into memory, guarded against the file shrinking while it is read.
+// MappedFile on POSIX: mmap, with SIGBUS from a file that shrinks turned into zero pages and a note.
 #include "platform/spreadsheet/kit/mapped_file.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
-// The report's default place: the portable-folder test, the XDG state home,
-// and the private folders created on the way to it.
-#include "verification/report_place.h"
+// The report's default place on POSIX: the portable-folder test, the XDG
+// state home, and the private folders created on the way to it.
+#include "platform/filesystem/report_place.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <vector>
 
-namespace zumt {
+namespace zumt::filesystem {
 namespace {
 
 constexpr const char* kReportName = "Errors.txt";
@@ -30,7 +30,7 @@ std::string ExecutablePath() {
   }
 }
 
-std::string AccountHome(uid_t user) {
+std::string AccountHome(unsigned user) {
   long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
   for (;;) {
@@ -72,7 +72,7 @@ std::optional<std::string> AbsolutePathFromEnvironment(const char* name) {
   return std::string(value);
 }
 
-bool IsPortableFolder(const std::string& dir, uid_t user) {
+bool IsPortableFolder(const std::string& dir, unsigned user) {
   const std::string inside = dir.ends_with('/') ? dir : dir + "/";
   for (const char* tree : {"/usr/", "/opt/", "/bin/", "/sbin/"})
     if (inside.starts_with(tree)) return false;
@@ -105,13 +105,6 @@ std::string ReportPathFor(const ReportPlaceInputs& inputs, std::string_view prog
   return stateHome + std::string(program) + "/" + kReportName;
 }
 
-std::string ReportPath(std::string_view program) {
-  const ReportPlaceInputs inputs = CurrentReportPlaceInputs();
-  std::string path = ReportPathFor(inputs, program);
-  MakeReportFolders(inputs, path);
-  return path;
-}
-
 void MakeReportFolders(const ReportPlaceInputs& inputs, const std::string& path) {
   if (path != BesidePath(inputs.exe)) MakePrivateFolders(path.substr(0, path.rfind('/')));
 }
@@ -129,4 +122,4 @@ void MakePrivateFolders(const std::string& dir) {
   }
 }
 
-}  // namespace zumt
+}  // namespace zumt::filesystem

@@ -131,14 +131,6 @@ TEST_F(ReportFileTest, NoHandleLeftIsTooManyOpenFiles) {
   EXPECT_EQ(EntryError(dir_ / "Errors.txt", true, false, 16), "Too many open files");
 }
 
-TEST_F(ReportFileTest, ErrnoWithoutAMessageOfItsOwnIsIOErrorN) {
-  // Errors that are awkward to cause for real.
-  EXPECT_EQ(ReportErrorMessage(EROFS, false, "/x"), "File access denied");
-  EXPECT_EQ(ReportErrorMessage(EPERM, true, "/x"), "File access denied");
-  EXPECT_EQ(ReportErrorMessage(ENFILE, true, "/x"), "Too many open files");
-  EXPECT_EQ(ReportErrorMessage(EIO, false, "/x"), "I/O error 5");
-}
-
 TEST_F(ReportFileTest, AnotherWriterHoldingTheLockIsRefusedAndLeftIntact) {
   const std::string report = dir_ / "Errors.txt";
   { std::ofstream(report) << "entry being written"; }

@@ -1,6 +1,6 @@
 // The report's default place: portable and system folders, the XDG state
 // home and its fall-backs, and the private folders made on the way to it.
-#include "verification/report_place.h"
+#include "platform/filesystem/report_place.h"
 
 #include <gtest/gtest.h>
 #include <pwd.h>
@@ -12,7 +12,7 @@
 
 #include "verification/expected_report.h"
 
-namespace zumt {
+namespace zumt::filesystem {
 namespace {
 
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ TEST(ReportPlace, PortableFolderOrTheUsersStateFolder) {
       {"executable unknown", "", me, "/state/zumt-a/Errors.txt"},
   };
   for (const Case& c : cases) {
-    ReportPlaceInputs inputs{c.exe, c.user, "/state", "/home/u", "/home/account"};
+    ReportPlaceInputs inputs{c.exe, c.user, "/state", "/home/u", "/home/account", false, std::nullopt};
     EXPECT_EQ(ReportPathFor(inputs, "zumt-a"), c.report) << c.what;
   }
 }
@@ -71,7 +71,7 @@ TEST(ReportPlace, StateHomeAndItsFallBacks) {
       {"no home at all", std::nullopt, std::nullopt, "", "/usr/bin/Errors.txt"},
   };
   for (const Case& c : cases) {
-    ReportPlaceInputs inputs{"/usr/bin/zumt-b", ::getuid(), c.xdgStateHome, c.home, c.accountHome};
+    ReportPlaceInputs inputs{"/usr/bin/zumt-b", ::getuid(), c.xdgStateHome, c.home, c.accountHome, false, std::nullopt};
     EXPECT_EQ(ReportPathFor(inputs, "zumt-b"), c.report) << c.what;
   }
 }
@@ -140,4 +140,4 @@ TEST(ReportPlace, TheRunningTestIsInItsOwnBuildFolder) {
 }
 
 }  // namespace
-}  // namespace zumt
+}  // namespace zumt::filesystem

@@ -1,4 +1,4 @@
-// ShellOpen: hands a path to the desktop's opener (xdg-open) without waiting
+// ShellOpen on POSIX: hands a path to the desktop's opener (xdg-open) without waiting
 // for it. The opener runs in a grandchild in its own session with its
 // standard streams on /dev/null; the short-lived child in between is reaped
 // at once, so no zombie is left and the opener's outcome is never awaited.
@@ -42,7 +42,7 @@ std::string FindOpener() {
 
 }  // namespace
 
-void ShellOpen(const std::string& path, ShowState) {
+void ShellOpen(const std::string& path, ShowState, std::uintptr_t) {
   if (path.empty()) return;
   const std::string opener = FindOpener();
   if (opener.empty()) return;
@@ -74,5 +74,7 @@ void ShellOpen(const std::string& path, ShowState) {
   while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
   }
 }
+
+bool DesktopTextIsUtf8() { return true; }
 
 }  // namespace zumt::shell

@@ -1,6 +1,7 @@
-// WriteAll: a whole buffer written to a file descriptor, whatever the size of each write.
+// WriteAll on POSIX: a whole buffer written to a file descriptor, whatever the size of each write.
 #include "platform/filesystem/write_all.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,5 +23,11 @@ bool WriteAll(int fd, std::string_view bytes) {
   }
   return true;
 }
+
+int CreateOutputFile(const std::string& path) {
+  return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
+}
+
+bool CloseOutputFile(int fd) { return ::close(fd) == 0; }
 
 }  // namespace zumt::filesystem
