@@ -11,7 +11,9 @@ namespace zumt::spreadsheet::ods {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
 
 }  // namespace
 
@@ -105,18 +107,23 @@ void CellContent::Text(std::string_view s) {
   // A paragraph's white space collapses: tabs and line ends are blanks, a
   // blank after a blank or at the paragraph's start is dropped.
   const std::size_t before = text_.size();
-  for (char c : s) {
-    if (IsSpace(c)) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (IsSpace(s[i])) {
+      ++i;
       if (atParaStart_ || prevSpace_) continue;
       prevSpace_ = true;
       textSeen_ = true;
       if (keepText_) text_.push_back(' ');
-    } else {
-      prevSpace_ = false;
-      atParaStart_ = false;
-      textSeen_ = true;
-      if (keepText_) text_.push_back(c);
+      continue;
     }
+    // A run of other characters goes in whole.
+    std::size_t j = i + 1;
+    while (j < s.size() && !IsSpace(s[j])) ++j;
+    prevSpace_ = false;
+    atParaStart_ = false;
+    textSeen_ = true;
+    if (keepText_) text_.append(s.data() + i, j - i);
+    i = j;
   }
   if (text_.size() != before) CheckText(text_.size());
 }
