@@ -6,10 +6,14 @@
 // opening found it sound. Every sheet's cells are read as recomputing reads
 // them: in order, each formula parsed, and a table's cells the same as the
 // sheet's inside its area, and the table made from them the same table.
+// A second opening reads the tables first, from the cells its opening pass
+// kept of their sheets: the same tables, or the same failures, as the first
+// opening's reads, which parse the sheets' XML again.
 // Anything but a SpreadsheetError escaping, a crash, a hang or a runaway
 // allocation is a fault.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,16 +79,53 @@ void CheckTableInSheet(const Workbook& wb, const zumt::spreadsheet::Table& table
   }
 }
 
+// A table read, or the failure's message.
+struct Outcome {
+  zumt::spreadsheet::Table table;
+  std::string error;
+};
+
+Outcome Read(const Workbook& wb, const std::string& name) {
+  Outcome o;
+  try {
+    o.table = wb.ReadTable(name);
+  } catch (const zumt::spreadsheet::SpreadsheetError& e) {
+    o.error = e.what();
+    if (o.error.empty()) o.error = "?";
+  }
+  return o;
+}
+
+bool Same(const Outcome& a, const Outcome& b) {
+  if (a.error != b.error) return false;
+  if (!a.error.empty()) return true;
+  if (a.table.columns != b.table.columns || a.table.rows.size() != b.table.rows.size()) return false;
+  for (std::size_t r = 0; r < a.table.rows.size(); ++r)
+    for (std::size_t c = 0; c < a.table.columns.size(); ++c)
+      if (!SameCell(a.table.rows[r][c], b.table.rows[r][c])) return false;
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using zumt::spreadsheet::testutil::ZipEntry;
   const std::string content(reinterpret_cast<const char*>(data), size);
-  std::vector<std::uint8_t> package = zumt::spreadsheet::testutil::MakeZip(
-      {ZipEntry("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false),
-       ZipEntry("content.xml", content, false), ZipEntry("settings.xml", content, false)});
+  const auto package = [&content] {
+    return zumt::spreadsheet::testutil::MakeZip(
+        {ZipEntry("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false),
+         ZipEntry("content.xml", content, false), ZipEntry("settings.xml", content, false)});
+  };
+  std::unique_ptr<Workbook> tablesFirst;
+  std::vector<std::pair<std::string, Outcome>> firstReads;
   try {
-    auto workbook = zumt::spreadsheet::Workbook::FromBytes(std::move(package));
+    tablesFirst = Workbook::FromBytes(package());
+    for (const std::string& name : tablesFirst->TableNames()) firstReads.emplace_back(name, Read(*tablesFirst, name));
+  } catch (const zumt::spreadsheet::SpreadsheetError&) {
+  }
+  try {
+    auto workbook = zumt::spreadsheet::Workbook::FromBytes(package());
+    if (!tablesFirst) __builtin_trap();  // the same bytes opened once
     (void)workbook->Calculation();
     const std::vector<std::string> sheetNames = workbook->SheetNames();
     std::vector<SheetCells> sheets(sheetNames.size());
@@ -97,6 +138,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } catch (const zumt::spreadsheet::SpreadsheetError& e) {
         if (std::string_view(e.what()).starts_with("XML part ")) __builtin_trap();
       }
+    }
+    // The sheets were all read above: these reads parse them again.
+    for (const auto& [name, first] : firstReads) {
+      if (!Same(first, Read(*workbook, name))) __builtin_trap();
     }
     zumt::spreadsheet::ReadOptions deferred;
     deferred.deferText = true;

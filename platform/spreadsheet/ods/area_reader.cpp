@@ -51,8 +51,8 @@ std::size_t AreaReader::TextRoom() const {
   return used < limits_.maxTextBytes ? limits_.maxTextBytes - used : 0;
 }
 
-void AreaReader::EndCell(CellContent& content) {
-  Cell cell = content.Value();
+void AreaReader::EndCell(TableWalk::CellEnd& end) {
+  Cell cell = std::move(end.value);
   if (cell.type == CellType::Empty) return;
   rowUsed_ = true;
   if (!cellInArea_) return;

@@ -26,7 +26,7 @@ class AreaReader final : public TableWalk::Visitor {
 
   bool StartRow(std::uint64_t first, std::uint64_t repeat) override;
   TableWalk::Read StartCell(std::uint64_t column, std::uint64_t repeat, const TableWalk::CellStart& start) override;
-  void EndCell(CellContent& content) override;
+  void EndCell(TableWalk::CellEnd& end) override;
   void EndRow() override;
   std::size_t TextRoom() const override;
   bool Done() const override { return done_; }

@@ -11,7 +11,9 @@ namespace zumt::spreadsheet::ods {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+  return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
+}
 
 }  // namespace
 
@@ -27,9 +29,11 @@ CellContent::Type CellContent::TypeOf(const char* valueType) {
 }
 
 void CellContent::Begin(const XmlAttributes& attrs, const char* valueType, bool hasFormula, bool keepText,
-                        std::size_t textRoom) {
+                        std::size_t textRoom, bool refuseLonger) {
   keepText_ = keepText;
   textRoom_ = textRoom;
+  refuseLonger_ = refuseLonger;
+  tooLong_ = false;
   hasFormula_ = hasFormula;
   type_ = TypeOf(valueType);
   const char* calc = attrs.Get("value-type", kCalcextNs);
@@ -56,8 +60,7 @@ bool CellContent::Start(Ns ns, std::string_view local, const XmlAttributes& attr
   // A cell's value is its office attributes and its paragraphs; its
   // annotation, its drawings and anything else are not part of it.
   if (ns != Ns::Text || (local != "p" && local != "h")) return false;
-  if (paraCount_++ > 0 && keepText_) {
-    CheckText(text_.size() + 1);
+  if (paraCount_++ > 0 && keepText_ && CheckText(text_.size() + 1)) {
     text_.push_back('\n');  // paragraphs are lines
   }
   paraDepth_ = 1;
@@ -87,9 +90,7 @@ void CellContent::Emit(char c) {
   textSeen_ = true;
   atParaStart_ = false;
   prevSpace_ = false;
-  if (!keepText_) return;
-  CheckText(text_.size() + 1);
-  text_.push_back(c);
+  if (keepText_ && CheckText(text_.size() + 1)) text_.push_back(c);
 }
 
 void CellContent::EmitSpaces(std::uint64_t n) {
@@ -97,9 +98,8 @@ void CellContent::EmitSpaces(std::uint64_t n) {
   textSeen_ = true;
   atParaStart_ = false;
   prevSpace_ = false;
-  if (!keepText_) return;
-  CheckText(text_.size() + std::min<std::uint64_t>(n, textRoom_ + 1));
-  text_.append(static_cast<std::size_t>(n), ' ');
+  if (keepText_ && CheckText(text_.size() + std::min<std::uint64_t>(n, textRoom_ + 1)))
+    text_.append(static_cast<std::size_t>(n), ' ');
 }
 
 void CellContent::Text(std::string_view s) {
@@ -107,18 +107,23 @@ void CellContent::Text(std::string_view s) {
   // A paragraph's white space collapses: tabs and line ends are blanks, a
   // blank after a blank or at the paragraph's start is dropped.
   const std::size_t before = text_.size();
-  for (char c : s) {
-    if (IsSpace(c)) {
+  for (std::size_t i = 0; i < s.size();) {
+    if (IsSpace(s[i])) {
+      ++i;
       if (atParaStart_ || prevSpace_) continue;
       prevSpace_ = true;
       textSeen_ = true;
       if (keepText_) text_.push_back(' ');
-    } else {
-      prevSpace_ = false;
-      atParaStart_ = false;
-      textSeen_ = true;
-      if (keepText_) text_.push_back(c);
+      continue;
     }
+    // A run of other characters goes in whole.
+    std::size_t j = i + 1;
+    while (j < s.size() && !IsSpace(s[j])) ++j;
+    prevSpace_ = false;
+    atParaStart_ = false;
+    textSeen_ = true;
+    if (keepText_) text_.append(s.data() + i, j - i);
+    i = j;
   }
   if (text_.size() != before) CheckText(text_.size());
 }
@@ -169,10 +174,18 @@ Cell CellContent::Value() {
   return textSeen_ ? text() : Cell{};
 }
 
-void CellContent::CheckText(std::size_t pending) const {
-  if (pending > textRoom_) {
-    throw SpreadsheetError(ErrorKind::TooLarge, owner_ + " holds too much text for the size of the workbook");
-  }
+bool CellContent::CheckText(std::size_t pending) {
+  if (pending <= textRoom_) return true;
+  if (refuseLonger_) RefuseText(owner_);
+  // Noted: the value is then what a reader that only notes the text sees.
+  tooLong_ = true;
+  keepText_ = false;
+  text_.clear();
+  return false;
+}
+
+void CellContent::RefuseText(const std::string& owner) {
+  throw SpreadsheetError(ErrorKind::TooLarge, owner + " holds too much text for the size of the workbook");
 }
 
 }  // namespace zumt::spreadsheet::ods

@@ -25,9 +25,11 @@ class CellContent {
   // (nullptr when absent), `hasFormula` whether it has a table:formula. With
   // `keepText` false the cell's text is only noted as present or not (for
   // a cell whose value is not wanted, whether it is used); with it, the text
-  // may grow to `textRoom` bytes before SpreadsheetError (TooLarge).
+  // may grow to `textRoom` bytes before SpreadsheetError (TooLarge), or,
+  // with `refuseLonger` false, before the cell is noted as too long and its
+  // text is no longer kept (for a reader that decides later).
   void Begin(const XmlAttributes& attrs, const char* valueType, bool hasFormula, bool keepText,
-             std::size_t textRoom);
+             std::size_t textRoom, bool refuseLonger = true);
 
   // An element inside the cell: false when it is no part of the cell's
   // value (an annotation, a drawing, a note), so that the caller passes
@@ -50,15 +52,28 @@ class CellContent {
   // without either keeps nothing.
   bool HasResult() const { return hasResult_; }
 
+  // Before Value: the bytes of the cell's paragraphs' text, or kTooLong
+  // when it grew past the room (a cell begun with `refuseLonger` false).
+  static constexpr std::size_t kTooLong = ~std::size_t{0};
+  std::size_t TextBytes() const { return tooLong_ ? kTooLong : text_.size(); }
+
+  // The refusal of a cell's text longer than the room it had, `owner`
+  // naming what holds the cell.
+  [[noreturn]] static void RefuseText(const std::string& owner);
+
  private:
   bool StartInParagraph(Ns ns, std::string_view local, const XmlAttributes& attrs);
   void Emit(char c);
   void EmitSpaces(std::uint64_t n);
-  void CheckText(std::size_t pending) const;  // the cell's text so far still fits its room
+  // Whether the cell's text, grown to `pending` bytes, still fits its room;
+  // a text past it is refused, or noted and no longer kept.
+  bool CheckText(std::size_t pending);
 
   const std::string owner_;
   bool keepText_ = false;
   std::size_t textRoom_ = 0;
+  bool refuseLonger_ = true;
+  bool tooLong_ = false;
 
   // office:value-type, as far as it decides the value.
   enum class Type : std::uint8_t { None, Number, Date, Time, Boolean, String, Other };

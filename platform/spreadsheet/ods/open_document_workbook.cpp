@@ -3,26 +3,32 @@
 // All of a document's sheets are in one part, content.xml, and its named
 // ranges come after the sheets (a sheet's own names at the end of the
 // sheet), so opening streams the whole part once for the sheets and the
-// names, passing over the rows, and notes where each sheet starts; reading
-// a table streams it again, only as far as the end of the table's area,
-// parses none of the sheets before the table's (the first pass has found
-// them well-formed), and looks only at the rows the area spans. The part is
-// never held whole, nor built into a tree.
+// names, walks every sheet's rows on the way and keeps each sheet's used
+// cells in a compact recording (a few bytes a cell; the part is never held
+// whole, nor built into a tree). Reading a table, or a whole sheet for
+// recomputing formulas, tells the sheet's recording to the reader, which
+// looks only at the rows it wants: the part is inflated and parsed once.
+//
+// A recording is told once and freed as it is told, so that a table and
+// the cells it came from are not held together; a second reader of the
+// same sheet, or of a sheet whose recording outgrew its budget (a sheet of
+// more cells than a form ever has), streams the part again, parses none of
+// the sheets before its own (the opening pass has found them well-formed)
+// and stops after the rows it wants.
 //
 // Texts are decoded while reading: they lie inline in the cells, so leaving
 // them pending would save nothing, and a table read with deferred texts
-// holds no pending cells.
-//
-// Recomputing formulas reads a whole sheet the same way (ReadSheetCells,
-// one walk of the sheet per call), the names with their scopes from the
-// opening pass, and settings.xml only when the calculation state is asked.
+// holds no pending cells. settings.xml is read only when the calculation
+// state is asked.
 #include "platform/spreadsheet/ods/open_document_workbook.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "platform/spreadsheet/ods/area_reader.h"
 #include "platform/spreadsheet/ods/calculation_state.h"
 #include "platform/spreadsheet/ods/sheet_cells_reader.h"
+#include "platform/spreadsheet/ods/sheet_recording.h"
 #include "platform/spreadsheet/ods/sheet_stream.h"
 #include "platform/spreadsheet/ods/table_index.h"
 #include "platform/spreadsheet/kit/table_lookup.h"
@@ -84,12 +90,14 @@ class OdsWorkbook final : public Workbook {
     // file's size is a bomb, not a form.
     contentLimit_ = std::min<std::size_t>(std::size_t{512} << 20, (std::size_t{64} << 20) + 64 * fileSize);
     limits_ = TableLimitsFor(fileSize);
-    ods::TableIndex index;
+    // The recordings may take as much as the texts of one table may.
+    ods::TableIndex index(limits_.maxTextBytes, limits_.maxTextBytes);
     XmlStream::ParseEntry(zip_, kContent, contentLimit_, index);
     tables_ = index.Tables();
     areas_ = index.Areas();
     sheets_ = index.Sheets();
     beforeSheets_ = index.BytesBeforeSheets();
+    recordings_ = index.TakeRecordings();
   }
 
   std::vector<std::string> TableNames() const override { return NamesOf(tables_); }
@@ -139,10 +147,19 @@ class OdsWorkbook final : public Workbook {
   CalculationState Calculation() const override { return ods::ReadCalculationState(zip_); }
 
  private:
-  // Walks sheet `sheet` of content.xml with `visitor`, parsing none of the
-  // sheets before it (the opening pass found them well-formed); false when
-  // the parse did not meet it.
+  // Walks sheet `sheet` with `visitor`: its recording, the first time, else
+  // its XML in content.xml, parsing none of the sheets before it (the
+  // opening pass found them well-formed); false when the parse did not meet it.
   bool WalkSheet(std::size_t sheet, ods::TableWalk::Visitor& visitor, const std::string& owner) const {
+    std::unique_ptr<ods::SheetRecording> recording;
+    {
+      const std::lock_guard<std::mutex> lock(recordingsMutex_);
+      if (sheet < recordings_.size()) recording = std::move(recordings_[sheet]);
+    }
+    if (recording) {
+      std::move(*recording).Replay(visitor, owner);
+      return true;
+    }
     ods::TableWalk walk(visitor, owner);
     ods::SheetStream stream(0, walk);
     XmlStream::ParseEntry(zip_, kContent, contentLimit_, stream, beforeSheets_.at(sheet));
@@ -157,6 +174,9 @@ class OdsWorkbook final : public Workbook {
   std::vector<ods::ScopedArea> areas_;  // every name that is one area, with its scope
   std::vector<std::string> sheets_;
   std::vector<XmlByteRange> beforeSheets_;  // of each sheet, from the index
+  // Each sheet's cells from the opening pass, until a reader takes them.
+  mutable std::mutex recordingsMutex_;
+  mutable std::vector<std::unique_ptr<ods::SheetRecording>> recordings_;
 };
 
 }  // namespace

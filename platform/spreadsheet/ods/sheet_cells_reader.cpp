@@ -43,14 +43,14 @@ TableWalk::Read SheetCellsReader::StartCell(std::uint64_t column, std::uint64_t 
   return TableWalk::Read::Content;
 }
 
-void SheetCellsReader::EndCell(CellContent& content) {
-  Cell value = content.Value();
+void SheetCellsReader::EndCell(TableWalk::CellEnd& end) {
+  Cell value = std::move(end.value);
   if (beyond_) {
     if (value.type != CellType::Empty) AddUsedRun(kMaxCols, kMaxCols);
     return;
   }
   // A formula without a result keeps what a table shows for it.
-  const bool stored = formula_ < 0 || content.HasResult();
+  const bool stored = formula_ < 0 || end.hasResult;
   if (value.type == CellType::Empty) {
     // A table's walk takes a cell beside its area with a value type or a
     // formula as used without reading its value; inside the area such a

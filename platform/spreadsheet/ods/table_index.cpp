@@ -1,4 +1,4 @@
-// TableIndex: sheets and named ranges from a pass over content.xml that passes over every sheet's rows.
+// TableIndex: sheets and named ranges from the pass over content.xml that walks every sheet's rows into its recording.
 #include "platform/spreadsheet/ods/table_index.h"
 
 #include "platform/spreadsheet/kit/table_lookup.h"
@@ -16,11 +16,7 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
     return;
   }
   if (opensSheet) {
-    const char* name = attrs.Get("name", kTableNs);
-    sheets_.emplace_back(name ? name : "");
-    before_.push_back({bodyContent_, EventBytes().from});
-    sheet_ = static_cast<long>(sheets_.size()) - 1;
-    sheetLevel_ = depth_.depth();
+    StartSheet(attrs);
     return;
   }
   if (namesLevel_ != 0 && depth_.depth() == namesLevel_ + 1) {
@@ -47,13 +43,45 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
     return;
   }
   // table:named-expressions, in office:spreadsheet (the workbook's) or
-  // directly in a sheet (the sheet's own); every other subtree is passed over.
+  // directly in a sheet (the sheet's own); the rest of a sheet goes to its
+  // walk, every other subtree is passed over.
   const int parent = sheet_ >= 0 ? sheetLevel_ : body;
   if (namesLevel_ == 0 && ns == Ns::Table && local == "named-expressions" && depth_.depth() == parent + 1) {
     namesLevel_ = depth_.depth();
     return;
   }
+  if (sheet_ >= 0 && walk_) {
+    walk_->Start(ns, local, attrs);
+    return;
+  }
   skip_ = 1;
+}
+
+void TableIndex::StartSheet(const XmlAttributes& attrs) {
+  const char* name = attrs.Get("name", kTableNs);
+  sheets_.emplace_back(name ? name : "");
+  before_.push_back({bodyContent_, EventBytes().from});
+  sheet_ = static_cast<long>(sheets_.size()) - 1;
+  sheetLevel_ = depth_.depth();
+  recordings_.push_back(nullptr);
+  if (budget_ == 0) return;  // an earlier sheet outgrew it
+  recordings_.back() = std::make_unique<SheetRecording>(textRoom_, budget_);
+  walk_ = std::make_unique<TableWalk>(*recordings_.back(), "sheet " + sheets_.back());
+}
+
+void TableIndex::EndSheet() {
+  sheet_ = -1;
+  sheetLevel_ = 0;
+  walk_.reset();
+  std::unique_ptr<SheetRecording>& recording = recordings_.back();
+  if (!recording) return;
+  if (recording->Abandoned()) {
+    recording.reset();
+    budget_ = 0;
+  } else {
+    recording->Finish();
+    budget_ -= recording->Bytes();
+  }
 }
 
 void TableIndex::EndElement(const XmlName&) {
@@ -69,8 +97,9 @@ void TableIndex::EndElement(const XmlName&) {
   } else if (level == namesLevel_) {
     namesLevel_ = 0;
   } else if (level == sheetLevel_) {
-    sheet_ = -1;
-    sheetLevel_ = 0;
+    EndSheet();
+  } else if (walk_) {
+    walk_->End();
   }
 }
 

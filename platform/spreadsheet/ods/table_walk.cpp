@@ -33,7 +33,10 @@ void TableWalk::StartOutsideCell(Ns ns, std::string_view local, const XmlAttribu
 
 void TableWalk::EndCell() {
   inCell_ = false;
-  visitor_.EndCell(content_);
+  end_.textBytes = content_.TextBytes();
+  end_.value = content_.Value();
+  end_.hasResult = content_.HasResult();
+  visitor_.EndCell(end_);
   col_ += cellRepeat_;
 }
 
@@ -67,8 +70,9 @@ void TableWalk::StartCell(bool covered, const XmlAttributes& attrs) {
   }
   inCell_ = true;
   cellRepeat_ = repeat;
-  const bool text = read == Read::Content;
-  content_.Begin(attrs, start.valueType, start.formula != nullptr, text, text ? visitor_.TextRoom() : 0);
+  const bool text = read != Read::Presence;
+  content_.Begin(attrs, start.valueType, start.formula != nullptr, text, text ? visitor_.TextRoom() : 0,
+                 read != Read::Keep);
 }
 
 }  // namespace zumt::spreadsheet::ods

@@ -27,6 +27,7 @@ class TableWalk {
     Skip,      // nothing: the cell's subtree is passed over
     Presence,  // its value, its text only noted as present (whether the cell is used)
     Content,   // its value with its text
+    Keep,      // the same, a text past TextRoom noted as too long rather than refused
   };
 
   // A cell's start tag, as far as a reader decides by it (valid during the call).
@@ -34,6 +35,13 @@ class TableWalk {
     bool covered = false;             // table:covered-table-cell, hidden under a merged cell
     const char* valueType = nullptr;  // office:value-type, nullptr when absent
     const char* formula = nullptr;    // table:formula as written ("of:=..."), nullptr when absent
+  };
+
+  // A cell's end, as the walk decoded it (the reader may move from it).
+  struct CellEnd {
+    Cell value;              // as every table shows it (a formula cell's stored result)
+    bool hasResult = false;  // for a formula cell: whether the file keeps a result for it
+    std::size_t textBytes = 0;  // of its paragraphs' text, CellContent::kTooLong past a Keep read's room
   };
 
   // The reader of the walk: told of the rows and cells in sheet order, rows
@@ -46,10 +54,10 @@ class TableWalk {
     // A cell of that row at `column` standing for `repeat` cells.
     virtual Read StartCell(std::uint64_t column, std::uint64_t repeat, const CellStart& start) = 0;
     // The cell that StartCell did not skip, once it has ended.
-    virtual void EndCell(CellContent& content) = 0;
+    virtual void EndCell(CellEnd& cell) = 0;
     // The row that StartRow took, once it has ended.
     virtual void EndRow() = 0;
-    // The bytes of text the next cell read with Content may hold.
+    // The bytes of text the next cell read with Content or Keep may hold.
     virtual std::size_t TextRoom() const = 0;
     // True once nothing further of the sheet matters (asked as each row ends).
     virtual bool Done() const = 0;
@@ -98,6 +106,7 @@ class TableWalk {
 
   Visitor& visitor_;
   CellContent content_;
+  CellEnd end_;
   int skip_ = 0;  // open elements of a subtree passed over
 
   bool inRow_ = false;

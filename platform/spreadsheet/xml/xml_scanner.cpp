@@ -3,7 +3,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/spreadsheet/xml/expat_reader.h"
 
@@ -59,6 +64,44 @@ constexpr auto kNameByte = AsciiNameBytes();
 constexpr auto kName = NameClasses();
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The ASCII bytes of qualified names (letters, digits, '-', '.', '_', ':')
+// 16 at a time where the processor has SSE2; the byte loop after it takes
+// over at the first other byte (or for the last 15 bytes of the buffer).
+#if defined(__SSE2__)
+// x in [lo, hi], bytes unsigned.
+inline __m128i InRange(__m128i x, char lo, char hi) {
+  const __m128i d = _mm_sub_epi8(x, _mm_set1_epi8(lo));
+  return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(static_cast<char>(hi - lo))), d);
+}
+#endif
+
+// Past such bytes from p, counting the colons among them (two standing for
+// any more) and noting the first.
+const char* SkipAsciiName(const char* p, const char* end, int* colons, const char** first) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // '-' to ':' but '/', letters of either case, '_'.
+    const __m128i name = _mm_or_si128(
+        _mm_andnot_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')), InRange(v, '-', ':')),
+        _mm_or_si128(InRange(_mm_or_si128(v, _mm_set1_epi8(0x20)), 'a', 'z'), _mm_cmpeq_epi8(v, _mm_set1_epi8('_'))));
+    const auto length = static_cast<unsigned>(std::countr_one(static_cast<unsigned>(_mm_movemask_epi8(name))));
+    const unsigned inName = length == 16 ? 0xFFFFu : (1u << length) - 1;
+    const unsigned colonMask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(':')))) & inName;
+    if (colonMask != 0) {
+      if (*colons == 0) *first = p + std::countr_zero(colonMask);
+      *colons += (colonMask & (colonMask - 1)) != 0 ? 2 : 1;  // one, or more than one
+    }
+    p += length;
+    if (length < 16) return p;
+  }
+#endif
+  for (; p < end && kNameByte[U(*p)]; ++p) {
+    if (*p == ':' && (*colons)++ == 0) *first = p;
+  }
+  return p;
+}
 
 // The UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, std::uint32_t c) {
@@ -278,6 +321,8 @@ const char* XmlScanner::Text(const char* p) {
       if (p + 2 >= end_ && !final_) break;
       if (p + 2 < end_ && p[1] == ']' && p[2] == '>') Fail(p, kInvalid);
       ++p;
+    } else if (U(c) >= 0xC2 && U(c) <= 0xDF && p + 1 < end_ && (U(p[1]) & 0xC0) == 0x80) {
+      p += 2;  // two bytes (Cyrillic, Greek, ...): always a Char, U+0080 to U+07FF
     } else {
       const int n = CharLength(p, end_);
       if (n < 0) Fail(p, kInvalid);
@@ -393,12 +438,9 @@ const char* XmlScanner::QName(const char* p, std::size_t* colon) {
   *colon = kNone;
   // Nearly every name: ASCII letters first, then name bytes, then a byte that ends it.
   if (p < end_ && kName[U(*p)] == 3 && U(*p) < 0x80) {
-    const char* q = p + 1;
-    const char* c = nullptr;
     int colons = 0;
-    for (; q < end_ && kNameByte[U(*q)]; ++q) {
-      if (*q == ':') c = q, ++colons;
-    }
+    const char* c = nullptr;
+    const char* q = SkipAsciiName(p + 1, end_, &colons, &c);
     if (q < end_ && U(*q) < 0x80) {
       if (colons == 0) return q;
       if (colons == 1 && c + 1 < q && kName[U(c[1])] == 3) {
@@ -643,6 +685,17 @@ std::string_view XmlScanner::Resolve(std::string_view prefix, int* binding) {
 
 // XML 1.0 §3.1 [42] ETag: '</' Name S? '>', the name the start tag's.
 const char* XmlScanner::EndTag(const char* p) {
+  if (!open_.empty()) {
+    // Nearly always the open element's name byte for byte, then '>': a
+    // name already checked, so nothing is left to check.
+    const OpenElement& e = open_.back();
+    const char* name = p + 2;
+    if (static_cast<std::size_t>(end_ - name) > e.length && name[e.length] == '>' &&
+        std::memcmp(name, names_.data() + e.name, e.length) == 0) {
+      Close(p, name + e.length + 1);
+      return name + e.length + 1;
+    }
+  }
   std::size_t colon;
   const char* q = QName(p + 2, &colon);
   const char* s = Space(q);

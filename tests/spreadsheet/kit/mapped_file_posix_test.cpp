@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "platform/spreadsheet/workbook.h"
 
@@ -47,16 +48,24 @@ void ExpectChanged(Read&& read) {
   }
 }
 
-// Every format reads its sheets (or package parts) only when a table is
-// asked for: cut the file after opening, and the table's read fails.
+// Every format reads its sheets (or package parts) when a table is asked
+// for: cut the file after opening, and the table's read fails. The
+// OpenDocument reader keeps the cells of its sheets from opening, so the
+// first read of a sheet's table takes them without the file, and the next
+// read of one goes back to the file.
 class ShrunkWhileOpen : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(ShrunkWhileOpen, ReadingATableFailsCleanly) {
+  const bool keptOnOpening = std::string_view(GetParam()).ends_with(".ods");
   for (const std::uintmax_t cut : {std::uintmax_t{0}, std::uintmax_t{4096}}) {
     SCOPED_TRACE("cut to " + std::to_string(cut) + " bytes");
     const Copy copy(GetParam());
     const auto wb = Workbook::Open(copy.path());
     copy.CutTo(cut);
+    if (keptOnOpening) {
+      EXPECT_FALSE(wb->ReadTable("T_Check").rows.empty());
+      EXPECT_FALSE(wb->ReadTable("Data_Adr").rows.empty());
+    }
     ExpectChanged([&] { wb->ReadTable("T_Check"); });
     // Once changed, every later read of that workbook fails the same way.
     ExpectChanged([&] { wb->ReadTable("Data_Adr"); });

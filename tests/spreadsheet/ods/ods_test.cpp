@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,29 @@ struct Trap {
   const char* table;
   std::string dump;  // the table as table-dump prints it, or "ERROR <part of the message>"
 };
+
+// The table read twice from one opening: the first read takes the cells the
+// opening pass kept of its sheet, the second parses the sheet's XML again;
+// both must agree, failures included. The table's dump, or "ERROR " and the
+// message.
+std::string ReadTwice(const std::string& content, const std::string& table) {
+  std::unique_ptr<Workbook> wb;
+  try {
+    wb = Ods(content);
+  } catch (const SpreadsheetError& e) {
+    return std::string("ERROR ") + e.what();
+  }
+  std::string got[2];
+  for (std::string& g : got) {
+    try {
+      g = testutil::Dump(wb->ReadTable(table));
+    } catch (const SpreadsheetError& e) {
+      g = std::string("ERROR ") + e.what();
+    }
+  }
+  EXPECT_EQ(got[0], got[1]) << "kept cells against the sheet's XML";
+  return got[0];
+}
 
 TEST(OdsTraps, EachReadsAsTheFormatMeansIt) {
   const std::string abc = "TABLE\tT\nCOL\tA\tB\tC\n";
@@ -179,12 +203,7 @@ TEST(OdsTraps, EachReadsAsTheFormatMeansIt) {
   };
   for (const Trap& t : traps) {
     SCOPED_TRACE(t.what);
-    std::string got;
-    try {
-      got = testutil::Dump(Ods(t.content)->ReadTable(t.table));
-    } catch (const SpreadsheetError& e) {
-      got = std::string("ERROR ") + e.what();
-    }
+    std::string got = ReadTwice(t.content, t.table);
     if (t.dump.rfind("ERROR ", 0) == 0) {
       EXPECT_NE(got.find(t.dump.substr(6)), std::string::npos) << got;
     } else {
@@ -218,6 +237,79 @@ TEST(OdsTraps, TablesOnEverySheetReadBehindLargeSheets) {
   EXPECT_EQ(testutil::Dump(wb->ReadTable("LastT")),
             "TABLE\tLastT\n" + abc + "ROW\tT:three\tE\tE\nROW\tT:three\tE\tE\n");
   EXPECT_EQ(testutil::Dump(wb->ReadTable("Own")), "TABLE\tOwn\nCOL\tfiller 0\t0\nROW\tT:filler 1\tN:1\n");
+}
+
+// Names before the sheets, after them in another order than theirs, a
+// sheet's own, and one inside a sheet naming a later sheet: whichever table
+// of a sheet is read first takes the cells the opening pass kept, the
+// others parse the sheet again, and every order of reading gives the same
+// tables.
+TEST(OdsTraps, NamesAnywhereReadTheSameInEveryOrder) {
+  const std::string own = R"(<table:named-range table:name="Own" table:cell-range-address=".$A$1:.$B$2"/>)";
+  const std::string content = Content(
+      Names(Range("Early", "$B.$A$1:.$B$2")) +
+      Sheet("A", kHeader + Row(Str("a")) + Names(Range("Ahead", "$C.$A$2:.$B$3"))) +
+      Sheet("B", kHeader + Row(Str("b") + Num("2")) + Names(own)) +
+      Sheet("C", Row(Num("9")) + kHeader + Row(Str("c"), R"( table:number-rows-repeated="2")") + kEndOfSheet) +
+      Names(Range("OnC", "$C.$A$2:.$C$4") + Range("OnA", "$A.$A$1:.$C$2") + Range("OnB", "$B.$A$1:.$C$2")));
+  const std::string abc = "COL\tA\tB\tC\n";
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"Early", "COL\tA\tB\nROW\tT:b\tN:2\n"},
+      {"Ahead", "COL\tA\tB\nROW\tT:c\tE\n"},
+      {"Own", "COL\tA\tB\nROW\tT:b\tN:2\n"},
+      {"OnC", abc + "ROW\tT:c\tE\tE\nROW\tT:c\tE\tE\n"},
+      {"OnA", abc + "ROW\tT:a\tE\tE\n"},
+      {"OnB", abc + "ROW\tT:b\tN:2\tE\n"},
+  };
+  std::vector<std::string> names;
+  for (const auto& [name, dump] : expected) names.push_back(name);
+  EXPECT_EQ(Ods(content)->TableNames(), names);
+  for (const bool backwards : {false, true}) {
+    SCOPED_TRACE(backwards ? "last to first" : "first to last");
+    const auto wb = Ods(content);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      const auto& [name, dump] = expected[backwards ? expected.size() - 1 - i : i];
+      EXPECT_EQ(testutil::Dump(wb->ReadTable(name)), "TABLE\t" + name + "\n" + dump);
+    }
+  }
+}
+
+// content.xml is parsed whole as the document opens, so a fault anywhere
+// in it, in a sheet no table reads or after the last table's rows, fails
+// the opening, before any table is read.
+TEST(OdsTraps, AFaultAnywhereInContentFailsTheOpening) {
+  const std::string table = Sheet("S", kHeader + Row(Str("r")));
+  const std::string names = Names(Range("T", "$S.$A$1:.$C$2"));
+  const struct {
+    const char* what;
+    std::string content;
+    const char* detail;
+  } cases[] = {
+      {"a sheet after the table's",
+       Content(table + R"(<table:table table:name="X"><table:table-row></table:table>)" + names), "mismatched tag"},
+      {"a sheet before the table's, inside a cell's annotation",
+       Content(Sheet("X", Row("<table:table-cell><office:annotation><text:p>&bogus;</text:p></office:annotation>"
+                              "</table:table-cell>")) +
+               table + names),
+       "undefined entity"},
+      {"the table's sheet, below its rows",
+       Content(Sheet("S", kHeader + Row(Str("r")) + kEndOfSheet +
+                              Row(R"(<table:table-cell table:style-name="a" table:style-name="b"/>)")) +
+               names),
+       "duplicate attribute"},
+      {"the names after the sheets", Content(table + Names(Range("T", "$S.$A$1:.$C$2") + "<x:y/>")),
+       "unbound prefix"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      Ods(c.content);
+      ADD_FAILURE() << "opened";
+    } catch (const SpreadsheetError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::Damaged);
+      EXPECT_NE(std::string(e.what()).find(c.detail), std::string::npos) << e.what();
+    }
+  }
 }
 
 // A sheet of 16,384 x 1,048,576 repeated empties under a name that spans it

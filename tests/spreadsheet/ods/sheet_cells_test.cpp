@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -47,12 +48,25 @@ std::string Dump(const SheetCells& s) {
   return out + "formulas " + std::to_string(s.formulas.size()) + "\n";
 }
 
+// The sheet read twice: the first read takes the cells the opening pass
+// kept, the second parses the sheet's XML again; both must agree.
 std::string DumpSheet(const std::string& content, std::size_t sheet) {
+  std::unique_ptr<Workbook> wb;
   try {
-    return Dump(Ods(content)->ReadSheetCells(sheet));
+    wb = Ods(content);
   } catch (const SpreadsheetError& e) {
     return std::string("ERROR ") + e.what();
   }
+  std::string got[2];
+  for (std::string& g : got) {
+    try {
+      g = Dump(wb->ReadSheetCells(sheet));
+    } catch (const SpreadsheetError& e) {
+      g = std::string("ERROR ") + e.what();
+    }
+  }
+  EXPECT_EQ(got[0], got[1]) << "kept cells against the sheet's XML";
+  return got[0];
 }
 
 TEST(OdsSheetCells, EveryCellOfTheSheetWithItsFormula) {
