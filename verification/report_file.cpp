@@ -21,8 +21,9 @@ std::string ReportErrorMessage(const filesystem::FileFailure& failure) {
   return "I/O error " + std::to_string(failure.code);
 }
 
-ReportFile::ReportFile(const std::string& path, Mode mode) : path_(path) {
-  const auto fileMode = mode == Mode::Create ? filesystem::LockedFile::Mode::Create : filesystem::LockedFile::Mode::Append;
+ReportFile::ReportFile(const std::string& path, Mode mode) {
+  const auto fileMode =
+      mode == Mode::Create ? filesystem::LockedFile::Mode::Create : filesystem::LockedFile::Mode::Append;
   if (const auto failure = file_.Open(path, fileMode)) Fail(*failure);
 }
 

@@ -25,10 +25,10 @@ class ReportFileError : public std::runtime_error {
 
 // The report file while one entry is written: opened, held so that other
 // programs may read it but not write it (filesystem::LockedFile), and
-// closed again when the object goes away. The
-// entry's lines are gathered in memory and reach the file with one write
-// when the entry is complete, so a report of many entries costs one system
-// call per entry rather than one per line; every system call is checked.
+// closed again when the object goes away. The entry's lines are gathered in
+// memory and reach the file with one write when the entry is complete, so a
+// report of many entries costs one system call per entry rather than one
+// per line; every system call is checked.
 class ReportFile {
  public:
   enum class Mode { Create, Append };
@@ -58,7 +58,6 @@ class ReportFile {
   void WriteAll(const std::string& bytes);
   [[noreturn]] void Fail(const filesystem::FileFailure& failure);
 
-  std::string path_;
   filesystem::LockedFile file_;
   std::string entry_;  // Windows-1251 lines not yet written
 };

@@ -33,8 +33,8 @@ DWORD ReadFolder(const std::string& dir, std::vector<std::string>& pending, std:
   const std::string prefix = EntryPrefix(dir);
   const std::wstring pattern = text::Utf8ToWide(prefix + "*");
   WIN32_FIND_DATAW entry;
-  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH);
+  const HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &entry, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH);
   if (find == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     return error == ERROR_FILE_NOT_FOUND ? 0 : error;  // an empty drive root has not even "."
@@ -76,8 +76,9 @@ void CollectWorkbooks(const std::string& folder, std::vector<std::string>& out,
 
 std::string FolderErrorText(int error) {
   wchar_t* text = nullptr;
-  const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                 nullptr, static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   if (n == 0 || !text) return "error " + std::to_string(error);
   std::wstring_view message(text, n);
   while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' || message.back() == L' ' ||

@@ -44,7 +44,8 @@ std::optional<FileFailure> LockedFile::Open(const std::string& path, Mode mode) 
     FileFailure failure = Failure(error);
     // A missing report is "not found" only when appending to it in a
     // folder that exists; otherwise it is the folder that is missing.
-    if (error == ENOENT && (mode == Mode::Create || !FolderExists(path))) failure.kind = FileErrorKind::InvalidName;
+    if (error == ENOENT && (mode == Mode::Create || !FolderExists(path)))
+      failure.kind = FileErrorKind::InvalidName;
     return failure;
   }
   handle_ = fd;

@@ -24,8 +24,9 @@ std::optional<FileFailure> LockedFile::Open(const std::string& path, Mode mode) 
   // written, none may write it; one that writes it already makes this fail
   // with a sharing violation. OPEN_ALWAYS rather than CREATE_ALWAYS: an
   // older report is cut only at the entry's end (CutAtEnd).
-  const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                                  mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                  mode == Mode::Create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return Failure(GetLastError());
   handle_ = reinterpret_cast<std::intptr_t>(file);
   cutAtEnd_ = mode == Mode::Create && GetFileType(file) == FILE_TYPE_DISK;

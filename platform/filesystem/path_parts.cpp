@@ -48,7 +48,8 @@ std::string JoinPath(std::string_view folder, std::string_view name, PathStyle s
 
 bool IsAbsolutePath(std::string_view path, PathStyle style) {
   if (style == PathStyle::Posix) return path.starts_with('/');
-  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSeparator(path[2], style)) return true;
+  if (path.size() >= 3 && IsDriveLetter(path[0]) && path[1] == ':' && IsSeparator(path[2], style))
+    return true;
   return path.size() >= 2 && IsSeparator(path[0], style) && IsSeparator(path[1], style);
 }
 

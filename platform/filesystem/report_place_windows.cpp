@@ -40,8 +40,9 @@ std::string BesidePath(const std::string& exe) { return ExecutableFolder(exe) + 
 bool CanMakeFileIn(const std::string& folder) {
   const std::wstring probe =
       text::Utf8ToWide(folder + "\\~zumt-" + std::to_string(GetCurrentProcessId()) + ".tmp");
-  const HANDLE file = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  const HANDLE file =
+      CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (file == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;  // made by another of us
   CloseHandle(file);
   return true;

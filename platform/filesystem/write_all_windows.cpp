@@ -29,7 +29,8 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 int CreateOutputFile(const std::string& path) {
   const std::wstring wide = text::Utf8ToWide(path);
-  return ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+  return ::_wopen(wide.c_str(), _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT,
+                  _S_IREAD | _S_IWRITE);
 }
 
 bool CloseOutputFile(int fd) { return ::_close(fd) == 0; }

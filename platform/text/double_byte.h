@@ -1,4 +1,5 @@
-// DoubleByteToUtf8: the East Asian double-byte code pages (932, 936, 949, 950) decoded by the system's converter.
+// DoubleByteToUtf8: the East Asian double-byte code pages (932, 936, 949, 950) decoded by the system's
+// converter.
 #pragma once
 
 #include <string>

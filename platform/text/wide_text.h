@@ -1,4 +1,5 @@
-// Utf8ToWide and WideToUtf8: the program's UTF-8 strings as the UTF-16 that Windows' wide calls take, and back.
+// Utf8ToWide and WideToUtf8: the program's UTF-8 strings as the UTF-16 that Windows' wide calls take, and
+// back.
 #pragma once
 
 #include <string>

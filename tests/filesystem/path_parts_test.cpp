@@ -14,17 +14,17 @@ TEST(PathParts, SplitWindowsPaths) {
     const char* fileName;
   } cases[] = {
       {"C:\\Reports 2009\\form 12.xls", "C:\\Reports 2009", "form 12.xls"},
-      {"C:/Reports 2009/form 12.xls", "C:/Reports 2009", "form 12.xls"},      // "/" separates too
-      {"C:\\Reports/2009\\form.xls", "C:\\Reports/2009", "form.xls"},        // mixed
-      {"C:\\form.xls", "C:\\", "form.xls"},                                 // a drive's root keeps its "\"
+      {"C:/Reports 2009/form 12.xls", "C:/Reports 2009", "form 12.xls"},  // "/" separates too
+      {"C:\\Reports/2009\\form.xls", "C:\\Reports/2009", "form.xls"},     // mixed
+      {"C:\\form.xls", "C:\\", "form.xls"},                               // a drive's root keeps its "\"
       {"C:/form.xls", "C:/", "form.xls"},
-      {"C:form.xls", "C:", "form.xls"},                                     // the drive's current folder
-      {"\\form.xls", "\\", "form.xls"},                                     // the current drive's root
+      {"C:form.xls", "C:", "form.xls"},  // the drive's current folder
+      {"\\form.xls", "\\", "form.xls"},  // the current drive's root
       {"\\\\server\\share\\forms\\f.xls", "\\\\server\\share\\forms", "f.xls"},
       {"\\\\server\\share\\f.xls", "\\\\server\\share", "f.xls"},
       {"//server/share/f.xls", "//server/share", "f.xls"},
-      {"D:\\Отчёты\\форма №1.xls", "D:\\Отчёты", "форма №1.xls"},           // Cyrillic bytes are never separators
-      {"a\\\\b.xls", "a\\\\", "b.xls"},                                     // a separator after another stays
+      {"D:\\Отчёты\\форма №1.xls", "D:\\Отчёты", "форма №1.xls"},  // Cyrillic bytes are never separators
+      {"a\\\\b.xls", "a\\\\", "b.xls"},                            // a separator after another stays
       {"form.xls", "", "form.xls"},
       {"C:\\dir\\", "C:\\dir", ""},
   };
@@ -62,12 +62,18 @@ TEST(PathParts, AbsoluteFormsAndDirectoryParts) {
     bool absolute;
     bool hasDirectory;
   } cases[] = {
-      {"C:\\x", PathStyle::Windows, true, true},     {"c:/x", PathStyle::Windows, true, true},
-      {"\\\\srv\\share", PathStyle::Windows, true, true}, {"//srv/share", PathStyle::Windows, true, true},
-      {"C:x", PathStyle::Windows, false, true},      {"\\x", PathStyle::Windows, false, true},
-      {"x.xls", PathStyle::Windows, false, false},   {"", PathStyle::Windows, false, false},
-      {"/x", PathStyle::Posix, true, true},          {"C:\\x", PathStyle::Posix, false, false},
-      {"a/x.xls", PathStyle::Posix, false, true},    {"x.xls", PathStyle::Posix, false, false},
+      {"C:\\x", PathStyle::Windows, true, true},
+      {"c:/x", PathStyle::Windows, true, true},
+      {"\\\\srv\\share", PathStyle::Windows, true, true},
+      {"//srv/share", PathStyle::Windows, true, true},
+      {"C:x", PathStyle::Windows, false, true},
+      {"\\x", PathStyle::Windows, false, true},
+      {"x.xls", PathStyle::Windows, false, false},
+      {"", PathStyle::Windows, false, false},
+      {"/x", PathStyle::Posix, true, true},
+      {"C:\\x", PathStyle::Posix, false, false},
+      {"a/x.xls", PathStyle::Posix, false, true},
+      {"x.xls", PathStyle::Posix, false, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(IsAbsolutePath(c.path, c.style), c.absolute) << c.path;

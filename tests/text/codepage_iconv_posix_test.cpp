@@ -52,17 +52,43 @@ std::string IconvByte(iconv_t cd, unsigned char byte) {
   return std::string(out, sizeof out - outLeft);
 }
 
+std::string SystemCp1251ToUtf8(const std::string& bytes) {
+  iconv_t cd = iconv_open("UTF-8", "CP1251");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::string out(bytes.size() * 4, '\0');
+  char* in = const_cast<char*>(bytes.data());
+  std::size_t inLeft = bytes.size(), outLeft = out.size();
+  char* o = out.data();
+  iconv(cd, &in, &inLeft, &o, &outLeft);
+  iconv_close(cd);
+  out.resize(out.size() - outLeft);
+  return out;
+}
+
+TEST(CodepageTables, Windows1251MatchesIconvByteForByteBothWays) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const std::string byte(1, static_cast<char>(b));
+    // 0x98 is the one byte Windows-1251 leaves undefined.
+    const std::string expected = b == 0x98 ? "\xEF\xBF\xBD" : SystemCp1251ToUtf8(byte);
+    EXPECT_EQ(Cp1251ToUtf8(byte), expected);
+    if (b != 0x98) {
+      EXPECT_EQ(Utf8ToCp1251(expected), byte);
+    }
+  }
+}
+
 // Bytes where glibc's table is an older revision of the code page.
 bool KnownDifference(int page, int byte) {
   return (page == 10000 && (byte == 0xC6 || byte == 0xF0)) ||  // U+2206 and U+F8FF, not U+0394 and U+E01E
-         (page == 10007 && byte == 0xFF);                       // the euro sign, not U+00A4
+         (page == 10007 && byte == 0xFF);                      // the euro sign, not U+00A4
 }
 
 TEST(CodepageTables, AgreeWithIconvOnEveryByte) {
-  const int pages[] = {367,  437,  737,  775,  850,  852,  855,  857,  858,   860,   861,   862,   863,
-                       864,  865,  866,  869,  874,  1250, 1252, 1253, 1254, 1256,  1257,  10000, 10006, 10007,
-                       10029, 10081, 20866, 21866, 28591, 28592, 28593, 28594, 28595, 28596, 28597, 28598,
-                       28599, 28603, 28605};
+  const int pages[] = {367,   437,   737,   775,   850,   852,   855,   857,   858,   860,   861,
+                       862,   863,   864,   865,   866,   869,   874,   1250,  1252,  1253,  1254,
+                       1256,  1257,  10000, 10006, 10007, 10029, 10081, 20866, 21866, 28591, 28592,
+                       28593, 28594, 28595, 28596, 28597, 28598, 28599, 28603, 28605};
   // Not compared: 10079, whose glibc table (MAC-IS) is another variant, and
   // 1255 and 1258, which iconv reads as combining sequences: a letter alone
   // gives nothing until the next byte, so byte by byte it lost every

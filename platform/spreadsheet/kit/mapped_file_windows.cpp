@@ -1,4 +1,5 @@
-// MappedFile on Windows: MapViewOfFile, with an in-page error (a share gone away) turned into zero pages and a note.
+// MappedFile on Windows: MapViewOfFile, with an in-page error (a share gone away) turned into zero pages and
+// a note.
 #include <windows.h>
 
 #include <atomic>
@@ -93,8 +94,9 @@ struct HandleCloser {
 MappedFile::MappedFile(const std::string& path) : path_(path) {
   const std::wstring wide = text::Utf8ToWide(path);
   // Other programs may go on reading, writing and renaming the file.
-  const HandleCloser file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
+  const HandleCloser file{CreateFileW(wide.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
