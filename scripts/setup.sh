@@ -11,7 +11,7 @@ packages=(
   python3-xlrd python3-msoffcrypto-tool python3-openpyxl python3-xlwt python3-xlsxwriter
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-liberation2 libxcb1-dev
   xdg-utils xvfb xauth
-  openbox xdotool x11-utils imagemagick faketime
+  openbox xdotool x11-utils imagemagick faketime librsvg2-bin
   dbus-daemon at-spi2-core python3-pyatspi
   file dpkg-dev lintian desktop-file-utils appstream
   locales
