@@ -14,7 +14,11 @@ mkdir -p dist
 for width in 64 32; do
   build=build-win$width
   bash scripts/build-windows-deps.sh "$width" "$build"
-  if [ ! -f "$build/CMakeCache.txt" ]; then
+  # A build folder configured before keeps its options (the tests' one may
+  # have them built); configuring again picks up targets added since.
+  if [ -f "$build/CMakeCache.txt" ]; then
+    cmake -S . -B "$build" >/dev/null
+  else
     cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw$width.cmake" \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUMT_BUILD_TESTS=OFF >/dev/null
   fi

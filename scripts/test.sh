@@ -42,7 +42,9 @@ trap 'wineserver -k 2>/dev/null || true' EXIT
 mkdir -p "$WINEPREFIX"
 wineserver -p
 /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-ctest --test-dir build-win64 --output-on-failure -j "$jobs"
+# The reports' dates and times take the user's regional settings, which
+# wine takes from the locale it starts in: Russian, as the program's users'.
+LC_ALL=ru_RU.UTF-8 ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 corpus=()
 [ -d ../shared/corpus ] && corpus=(../shared/corpus)
 python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win32/zumt-verify.exe \

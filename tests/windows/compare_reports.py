@@ -113,6 +113,7 @@ def main():
         if not os.path.isfile(program):
             print(f"{program}: no such program", file=sys.stderr)
             return 2
+    args.linux = os.path.abspath(args.linux)
     args.windows = os.path.abspath(args.windows)
     work = args.work or tempfile.mkdtemp(prefix="zumt-compare-")
     files = workbooks(args.folders)

@@ -47,9 +47,11 @@ LRESULT CALLBACK TApplication::WindowProc(HWND hwnd, UINT message, WPARAM wParam
   const HWND main = app ? app->main_ : nullptr;
   switch (message) {
     case WM_ACTIVATE:
-      // The taskbar button or the task switcher chose the program.
-      if (LOWORD(wParam) != WA_INACTIVE && main && IsWindowEnabled(main)) {
-        SetActiveWindow(main);
+      // The taskbar button or the task switcher chose the program: the main
+      // window, or the box or dialog it is waiting for, comes forward.
+      if (LOWORD(wParam) != WA_INACTIVE && main && IsWindow(main)) {
+        const HWND popup = GetLastActivePopup(main);
+        SetActiveWindow(popup && IsWindowEnabled(popup) ? popup : main);
         return 0;
       }
       break;

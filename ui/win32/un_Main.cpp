@@ -91,16 +91,16 @@ UINT DpiOf(HWND window) {
   return dpi > 0 ? static_cast<UINT>(dpi) : 96;
 }
 
-RECT FrameAround(int width, int height, UINT dpi) {
-  using AdjustFn = BOOL(WINAPI*)(LPRECT, DWORD, BOOL, DWORD, UINT);
-  static const auto adjust = reinterpret_cast<AdjustFn>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "AdjustWindowRectExForDpi")));
-  RECT rect{0, 0, width, height};
-  if (adjust)
-    adjust(&rect, kStyle, FALSE, kExStyle, dpi);
-  else
-    AdjustWindowRectEx(&rect, kStyle, FALSE, kExStyle);
-  return rect;
+// Sizes `window` so that its client area is `width` x `height`, by the
+// frame it has now (whatever scale the system gives the frame).
+void SetClientSize(HWND window, int width, int height) {
+  RECT outer{}, inner{};
+  GetWindowRect(window, &outer);
+  GetClientRect(window, &inner);
+  const int frameWidth = (outer.right - outer.left) - inner.right;
+  const int frameHeight = (outer.bottom - outer.top) - inner.bottom;
+  SetWindowPos(window, nullptr, 0, 0, width + frameWidth, height + frameHeight,
+               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
 // The wait cursor of a verification run, put back on every way out.
@@ -220,9 +220,7 @@ void TfrmMain::Scale(UINT dpi) {
                SWP_NOZORDER | SWP_NOACTIVATE);
   CheckListBox1_.SetMetrics(font_, Px(kItemHeight), Px(kItemHeight));
   if (CheckListBox1_.Count() > 0) FitHorizontalExtent();
-  const RECT frame = FrameAround(Px(kClientWidth), Px(kClientHeight), dpi);
-  SetWindowPos(window_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top,
-               SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  SetClientSize(window_, Px(kClientWidth), Px(kClientHeight));
   for (HWND button : buttons_) InvalidateRect(button, nullptr, TRUE);
   InvalidateRect(window_, nullptr, TRUE);
   if (old) DeleteObject(old);

@@ -248,6 +248,30 @@ TEST_F(WindowTest, LayoutTextsAndTabOrderAt96Dpi) {
   }
 }
 
+// Moved to a monitor of 144 dots per inch, everything grows by half: the
+// client area, the controls, the list's entries and the font.
+TEST_F(WindowTest, ScalesToTheMonitorItIsMovedTo) {
+  RECT suggested{10, 20, 1000, 400};
+  SendMessageW(window_->Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+  RECT client{};
+  GetClientRect(window_->Handle(), &client);
+  EXPECT_EQ(client.right, 993);   // 662 * 1.5
+  EXPECT_EQ(client.bottom, 281);  // 187 * 1.5, rounded
+  RECT r{};
+  GetWindowRect(control(106), &r);
+  MapWindowPoints(nullptr, window_->Handle(), reinterpret_cast<POINT*>(&r), 2);
+  EXPECT_EQ(r.left, 924);
+  EXPECT_EQ(r.top, 62);
+  EXPECT_EQ(r.bottom - r.top, 54);
+  EXPECT_EQ(SendMessageW(listHandle(), LB_GETITEMHEIGHT, 0, 0), 20);
+  LOGFONTW font{};
+  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(control(101), WM_GETFONT, 0, 0)), sizeof(font), &font);
+  EXPECT_EQ(font.lfHeight, -16);  // 8 points at 144 dots per inch
+  GetWindowRect(window_->Handle(), &r);
+  EXPECT_EQ(r.left, 10);
+  EXPECT_EQ(r.top, 20);
+}
+
 TEST_F(WindowTest, FirstShowingIsCentredWithFocusOnFillForm) {
   window_->Show();
   EXPECT_EQ(GetFocus(), control(101));
