@@ -36,7 +36,7 @@ class FakeConnection : public Connection {
   const std::string& ConnectionString() const override { return text_; }
   void Open() override {
     const std::string path = ConnectionAttribute(text_, "DBQ").value_or("");
-    const std::string name = path.substr(path.rfind('/') + 1);
+    const std::string name = path.substr(path.find_last_of("/\\") + 1);
     auto it = library_.find(name);
     if (it == library_.end()) throw DataError("cannot open '" + name + "'");
     open_ = &it->second;

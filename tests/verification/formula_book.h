@@ -253,7 +253,7 @@ using Books = std::map<std::string, FormulaBook>;
 
 inline WorkbookOpener OpenerOf(const Books& books) {
   return [&books](const std::string& path) -> std::unique_ptr<spreadsheet::Workbook> {
-    const auto it = books.find(path.substr(path.rfind('/') + 1));
+    const auto it = books.find(path.substr(path.find_last_of("/\\") + 1));
     if (it == books.end()) throw spreadsheet::SpreadsheetError(spreadsheet::ErrorKind::Missing, "no file");
     return std::make_unique<FormulaBook>(it->second);
   };

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/filesystem/path_parts.h"
+#include "platform/filesystem/short_path.h"
 #include "verification/fixture_entries.h"
 #include "verification/form_identification.h"
 #include "verification/verification_core.h"
@@ -74,6 +76,9 @@ class RecordingConnection : public Connection {
   std::string text_;
 };
 
+// What the program puts between a folder and a name: "/", or "\\" on Windows.
+const char kSeparator = filesystem::PreferredSeparator(filesystem::NativePathStyle());
+
 class ConnectToFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -89,16 +94,20 @@ TEST_F(ConnectToFormTest, BuildsTheConnectionStringFromDirectoryAndFileName) {
   RecordingConnection* raw = connection.get();
   VerificationCore core(EditionA(), std::move(connection), nullptr, "unused");
 
+  // Only the directory is shortened (on Linux the short form is the directory itself).
   const std::string directory = (dir_ / "Reports 2009").string();
-  EXPECT_TRUE(core.ConnectToForm(directory + "/form 12.xls"));
+  const std::string shortForm = filesystem::ShortDirectoryForm(directory);
+  ASSERT_FALSE(shortForm.empty());
+  EXPECT_TRUE(core.ConnectToForm(directory + kSeparator + "form 12.xls"));
   EXPECT_EQ(core.FormFileName, "form 12.xls");
-  EXPECT_EQ(core.FormDir, directory);
-  const std::string expected = "DSN=DataWela;DBQ=" + directory + "/form 12.xls;DefaultDir=" + directory + ";";
+  EXPECT_EQ(core.FormDir, shortForm);
+  const std::string expected =
+      "DSN=DataWela;DBQ=" + shortForm + kSeparator + "form 12.xls;DefaultDir=" + shortForm + ";";
   EXPECT_EQ(core.FormConnectionString, expected);
   EXPECT_EQ(raw->ConnectionString(), expected);
 
   // A second document closes the first connection before opening.
-  EXPECT_TRUE(core.ConnectToForm(directory + "/other.xls"));
+  EXPECT_TRUE(core.ConnectToForm(directory + kSeparator + "other.xls"));
   EXPECT_EQ(raw->closed, 1);
   EXPECT_EQ(raw->opened, 2);
 }
@@ -108,13 +117,16 @@ TEST_F(ConnectToFormTest, EdgeCasesOfTheDirectoryPart) {
     std::string path, fileName, dir, connection;
   };
   const std::string missing = (dir_ / "missing").string();
+  const std::string root = dir_.root_path().string();  // "/", or a drive's "C:\"
+  const std::string sep(1, kSeparator);
   const Case cases[] = {
       // A directory that does not exist has no short form: the separator stays bare.
-      {missing + "/form.xls", "form.xls", "", "DSN=DataWela;DBQ=/form.xls;DefaultDir=;"},
+      {missing + sep + "form.xls", "form.xls", "", "DSN=DataWela;DBQ=" + sep + "form.xls;DefaultDir=;"},
       // The root keeps its separator, so two stand in a row before the name.
-      {"/form.xls", "form.xls", "/", "DSN=DataWela;DBQ=//form.xls;DefaultDir=/;"},
+      {root + "form.xls", "form.xls", root,
+       "DSN=DataWela;DBQ=" + root + sep + "form.xls;DefaultDir=" + root + ";"},
       // No directory at all.
-      {"form.xls", "form.xls", "", "DSN=DataWela;DBQ=/form.xls;DefaultDir=;"},
+      {"form.xls", "form.xls", "", "DSN=DataWela;DBQ=" + sep + "form.xls;DefaultDir=;"},
   };
   for (const Case& c : cases) {
     auto connection = std::make_unique<RecordingConnection>(false);

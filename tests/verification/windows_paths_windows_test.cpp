@@ -14,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "platform/text/wide_text.h"
 #include "verification/report_file.h"
+#include "verification/report_rendering.h"
 #include "verification/verification_core.h"
 
 namespace zumt {
@@ -164,6 +165,8 @@ TEST(WindowsPaths, ReportInACyrillicFolder) {
   EXPECT_TRUE(bytes.starts_with(text::Utf8ToCp1251("Файл: D:\\Формы\\форма №1.xls\r\nДата: "))) << bytes;
   EXPECT_TRUE(bytes.ends_with(".\r\n\r\n\r\n\r\n"));
   EXPECT_EQ(bytes.find("\r\r"), std::string::npos);  // binary: no CR added before a CR LF
+  // The desktop reads Windows-1251 as it is: the shell gets the report itself.
+  EXPECT_EQ(ReportForDesktop(report, EditionA()), report);
 }
 
 // The report's errors as Windows gives them.
