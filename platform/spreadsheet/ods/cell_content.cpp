@@ -28,24 +28,44 @@ CellContent::Type CellContent::TypeOf(const char* valueType) {
   return Type::Other;
 }
 
-void CellContent::Begin(const XmlAttributes& attrs, const char* valueType, bool hasFormula, bool keepText,
-                        std::size_t textRoom, bool refuseLonger) {
+CellAttributes CellAttributes::Of(const XmlAttributes& attrs) {
+  CellAttributes a;
+  for (const XmlAttribute& attr : attrs) {
+    const std::string_view local = attr.name.local;
+    const Ns ns = NamespaceOf(attr.name.ns);
+    if (ns == Ns::Table) {
+      if (local == "number-columns-repeated") a.repeat = attr.value;
+      else if (local == "formula") a.formula = attr.value;
+    } else if (ns == Ns::Office) {
+      if (local == "value-type") a.valueType = attr.value;
+      else if (local == "value") a.value = attr.value;
+      else if (local == "date-value") a.dateValue = attr.value;
+      else if (local == "time-value") a.timeValue = attr.value;
+      else if (local == "boolean-value") a.booleanValue = attr.value;
+      else if (local == "string-value") a.stringValue = attr.value;
+    } else if (local == "value-type" && attr.name.ns == kCalcextNs) {
+      a.calcValueType = attr.value;
+    }
+  }
+  return a;
+}
+
+void CellContent::Begin(const CellAttributes& attrs, bool keepText, std::size_t textRoom, bool refuseLonger) {
   keepText_ = keepText;
   textRoom_ = textRoom;
   refuseLonger_ = refuseLonger;
   tooLong_ = false;
-  hasFormula_ = hasFormula;
-  type_ = TypeOf(valueType);
-  const char* calc = attrs.Get("value-type", kCalcextNs);
+  hasFormula_ = attrs.formula != nullptr;
+  type_ = TypeOf(attrs.valueType);
+  const char* calc = attrs.calcValueType;
   calcError_ = calc && std::string_view(calc) == "error";
   calcType_ = calc != nullptr;
-  const char* valueAttr = type_ == Type::Date      ? "date-value"
-                          : type_ == Type::Time    ? "time-value"
-                          : type_ == Type::Boolean ? "boolean-value"
-                                                   : "value";
-  const char* value = attrs.Get(valueAttr, kOfficeNs);
+  const char* value = type_ == Type::Date      ? attrs.dateValue
+                      : type_ == Type::Time    ? attrs.timeValue
+                      : type_ == Type::Boolean ? attrs.booleanValue
+                                               : attrs.value;
   value_.assign(value ? value : "");
-  const char* str = attrs.Get("string-value", kOfficeNs);
+  const char* str = attrs.stringValue;
   hasStringValue_ = str != nullptr;
   stringValue_.assign(str ? str : "");
   hasResult_ = false;

@@ -13,6 +13,22 @@
 
 namespace zumt::spreadsheet::ods {
 
+// The attributes of a cell's start tag that place it and decide its value,
+// each nullptr when absent, found in one pass over the tag's attributes.
+struct CellAttributes {
+  const char* repeat = nullptr;         // table:number-columns-repeated
+  const char* formula = nullptr;        // table:formula
+  const char* valueType = nullptr;      // office:value-type
+  const char* calcValueType = nullptr;  // calcext:value-type
+  const char* value = nullptr;          // office:value
+  const char* dateValue = nullptr;      // office:date-value
+  const char* timeValue = nullptr;      // office:time-value
+  const char* booleanValue = nullptr;   // office:boolean-value
+  const char* stringValue = nullptr;    // office:string-value
+
+  static CellAttributes Of(const XmlAttributes& attrs);
+};
+
 // Every reader of a sheet's cells decodes them here, so that a table and
 // the sheet under recomputation read the same value from the same cell.
 class CellContent {
@@ -21,15 +37,13 @@ class CellContent {
   // of a text beyond its limit.
   explicit CellContent(std::string owner) : owner_(std::move(owner)) {}
 
-  // A new cell, from its start tag: `valueType` is its office:value-type
-  // (nullptr when absent), `hasFormula` whether it has a table:formula. With
+  // A new cell, from its start tag's attributes. With
   // `keepText` false the cell's text is only noted as present or not (for
   // a cell whose value is not wanted, whether it is used); with it, the text
   // may grow to `textRoom` bytes before SpreadsheetError (TooLarge), or,
   // with `refuseLonger` false, before the cell is noted as too long and its
   // text is no longer kept (for a reader that decides later).
-  void Begin(const XmlAttributes& attrs, const char* valueType, bool hasFormula, bool keepText,
-             std::size_t textRoom, bool refuseLonger = true);
+  void Begin(const CellAttributes& attrs, bool keepText, std::size_t textRoom, bool refuseLonger = true);
 
   // An element inside the cell: false when it is no part of the cell's
   // value (an annotation, a drawing, a note), so that the caller passes

@@ -59,9 +59,11 @@ void TableWalk::StartRow(const XmlAttributes& attrs) {
   col_ = 0;
 }
 
-void TableWalk::StartCell(bool covered, const XmlAttributes& attrs) {
-  const std::uint64_t repeat = Repeat(attrs, "number-columns-repeated");
-  const CellStart start{covered, attrs.Get("value-type", kOfficeNs), attrs.Get("formula", kTableNs)};
+void TableWalk::StartCell(bool covered, const XmlAttributes& xmlAttrs) {
+  const CellAttributes attrs = CellAttributes::Of(xmlAttrs);
+  const std::uint64_t count = ParseCount(attrs.repeat, 1);
+  const std::uint64_t repeat = count == 0 ? 1 : count;
+  const CellStart start{covered, attrs.valueType, attrs.formula};
   const Read read = visitor_.StartCell(col_, repeat, start);
   if (read == Read::Skip) {
     col_ += repeat;
@@ -71,8 +73,7 @@ void TableWalk::StartCell(bool covered, const XmlAttributes& attrs) {
   inCell_ = true;
   cellRepeat_ = repeat;
   const bool text = read != Read::Presence;
-  content_.Begin(attrs, start.valueType, start.formula != nullptr, text, text ? visitor_.TextRoom() : 0,
-                 read != Read::Keep);
+  content_.Begin(attrs, text, text ? visitor_.TextRoom() : 0, read != Read::Keep);
 }
 
 }  // namespace zumt::spreadsheet::ods

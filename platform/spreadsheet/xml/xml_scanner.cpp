@@ -494,6 +494,7 @@ const char* XmlScanner::StartTag(const char* p) {
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
   raw_.clear();
   values_.clear();
+  declarations_ = false;
   for (;;) {
     const char* s = Space(q);
     if (*s == '>') return OpenTag(p, s + 1, qname, colon, false), s + 1;
@@ -512,6 +513,7 @@ const char* XmlScanner::Attribute(const char* p) {
   std::size_t colon;
   const char* q = QName(p, &colon);
   raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size()});
+  if (IsDeclaration(raw_.back())) declarations_ = true;
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
   q = Space(q + 1);
@@ -561,6 +563,7 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
   CheckDuplicates();
   const std::size_t before = bindings_.size();
   for (const RawAttribute& a : raw_) {
+    if (!declarations_) break;
     const std::string_view uri(values_.data() + a.value);
     if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
     if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
@@ -571,7 +574,7 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
   if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
   attributes_.clear();
   for (const RawAttribute& a : raw_) {
-    if ((a.colon == kNone && a.qname == "xmlns") || (a.colon == 5 && a.qname.substr(0, 5) == "xmlns")) continue;
+    if (declarations_ && IsDeclaration(a)) continue;
     const char* value = values_.data() + a.value;
     if (a.colon == kNone) {
       attributes_.push_back({{{}, a.qname}, value});  // Namespaces §6.2: no prefix, no namespace
@@ -604,7 +607,8 @@ void XmlScanner::CheckExpandedDuplicates() {
   if (names.size() <= 16) {
     for (std::size_t i = 0; i < names.size(); ++i)
       for (std::size_t j = i + 1; j < names.size(); ++j)
-        if (names[i] == names[j]) Fail(token_, "duplicate attribute");
+        if (names[i].second == names[j].second && names[i].first == names[j].first)
+          Fail(token_, "duplicate attribute");  // the local names first: they mostly differ
     return;
   }
   std::sort(names.begin(), names.end());

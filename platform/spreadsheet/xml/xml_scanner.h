@@ -40,6 +40,11 @@ class XmlScanner {
     std::size_t colon;  // npos without a prefix
     std::size_t value;  // offset in values_
   };
+  // xmlns="..." or xmlns:p="...": a namespace declaration, no attribute.
+  static bool IsDeclaration(const RawAttribute& a) {
+    return (a.colon == std::string_view::npos && a.qname == "xmlns") ||
+           (a.colon == 5 && a.qname.substr(0, 5) == "xmlns");
+  }
   struct Binding {
     std::string prefix;  // empty for the default namespace
     std::string uri;     // empty: the default namespace undeclared
@@ -115,6 +120,7 @@ class XmlScanner {
   } cache_[64];
   std::vector<RawAttribute> raw_;
   std::string values_;  // the attribute values of the tag being read, each ended by a NUL
+  bool declarations_ = false;  // among them a namespace declaration
   std::vector<XmlAttribute> attributes_;
   std::vector<std::pair<std::string_view, std::string_view>> expanded_;
   std::string scratch_;  // the text a reference or CDATA section stands for
