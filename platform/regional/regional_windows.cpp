@@ -8,6 +8,7 @@
 
 #include "platform/regional/regional.h"
 #include "platform/regional/regional_formats.h"
+#include "platform/text/civil_date.h"
 #include "platform/text/wide_text.h"
 
 namespace zumt::regional {
@@ -72,8 +73,15 @@ std::string TimeFormats::FormatDate(int year, int month, int day) const {
   date.wYear = static_cast<WORD>(year);
   date.wMonth = static_cast<WORD>(month);
   date.wDay = static_cast<WORD>(day);
-  // The day of the week, for a picture that names it ("ddd"): through the
-  // FILETIME, which also refuses a day the month does not have.
+  // A day the month does not have (29.02.1900, which the 1900 date system
+  // counts) has no place in the system's calendar: SystemTimeToFileTime
+  // refuses it on Windows, but wine moves it on to the 1st of March, so the
+  // check is ours.
+  const auto m = static_cast<unsigned>(month);
+  const std::int64_t daysInMonth = text::DaysFromCivil(m == 12 ? year + 1 : year, m == 12 ? 1 : m + 1, 1) -
+                                   text::DaysFromCivil(year, m, 1);
+  if (day > daysInMonth) return RussianDate(year, month, day);
+  // The day of the week, for a picture that names it ("ddd"): through the FILETIME.
   FILETIME asFileTime;
   if (!SystemTimeToFileTime(&date, &asFileTime) || !FileTimeToSystemTime(&asFileTime, &date))
     return RussianDate(year, month, day);

@@ -13,11 +13,26 @@ namespace {
 
 constexpr double kTime90507 = (9 * 3600 + 5 * 60 + 7) / 86400.0;
 
+// The time of day as the C locale shows it. Windows has no locale a test can
+// choose: there the time follows the user's regional settings (wine's
+// Russian ones write the hour with two digits), so the cases take it from
+// the regional formats; the dates, numbers and the 1900 system's days stay
+// fixed, since the Windows runs use a Russian user locale.
+std::string TimeOfDay(int hour, int minute, int second) {
+#ifdef _WIN32
+  return regional::FormatTime(hour, minute, second);
+#else
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d:%02d", hour, minute, second);
+  return text;
+#endif
+}
+
 TEST(CellToText, CasesInTheCLocale) {
   ScopedLocale locale("C");
   const struct {
     Cell cell;
-    const char* text;
+    std::string text;
   } cases[] = {
       {E(), ""},
       {Err(0x2A), ""},
@@ -41,11 +56,11 @@ TEST(CellToText, CasesInTheCLocale) {
       {B(true), "True"},
       {B(false), "False"},
       {D(39877), "05.03.2009"},
-      {D(39877 + kTime90507), "05.03.2009 9:05:07"},
+      {D(39877 + kTime90507), "05.03.2009 " + TimeOfDay(9, 5, 7)},
       {D(39877.9999999), "06.03.2009"},  // rounds to the next midnight
-      {D(0.5), "12:00:00"},
-      {D(kTime90507), "9:05:07"},
-      {D(0), "0:00:00"},
+      {D(0.5), TimeOfDay(12, 0, 0)},
+      {D(kTime90507), TimeOfDay(9, 5, 7)},
+      {D(0), TimeOfDay(0, 0, 0)},
       {D(1), "01.01.1900"},
       {D(59), "28.02.1900"},
       {D(60), "29.02.1900"},  // the day the 1900 system counts though it never was

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "platform/filesystem/short_path.h"
 #include "verification/fixture_entries.h"
 #include "verification/verification_run.h"
 #include "environment.h"
@@ -68,24 +69,38 @@ TEST(ConnectionString, ReaderRules) {
 
 // A valid form in a folder of each awkward name is verified normally, and an
 // ordinary folder's connection string stays as it always was.
+// A path as the program takes it (UTF-8), and back: std::filesystem's
+// narrow strings are the ANSI code page on Windows.
+std::string Utf8Of(const fs::path& p) {
+  const std::u8string s = p.u8string();
+  return std::string(s.begin(), s.end());
+}
+fs::path PathOf(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+
 TEST(ConnectionString, FormsInFoldersWithAwkwardNamesAreVerified) {
   zumt::test::UseCLocale();
   TempDir dir("connect");
-  const char* folders[] = {"semi;dir", "a=b", "{brace}", "close}", "}}", " lead", "trail ", "Отчёты 2026"};
+  std::vector<std::string> folders = {"semi;dir", "a=b", "{brace}", "close}", "}}", " lead", "Отчёты 2026"};
+#ifndef _WIN32
+  folders.push_back("trail ");  // Windows drops a name's trailing blank
+#endif
   std::vector<std::string> list;
-  for (const char* folder : folders) {
-    const fs::path sub = dir.path() / folder;
+  for (const std::string& folder : folders) {
+    const fs::path sub = dir.path() / PathOf(folder);
     fs::create_directories(sub);
     fs::copy_file(FixturePath("form_clean.xls"), sub / "form;1 {x}.xls");
-    list.push_back((sub / "form;1 {x}.xls").string());
+    list.push_back(Utf8Of(sub / "form;1 {x}.xls"));
   }
   fs::copy_file(FixturePath("form_clean.xls"), dir.path() / "form 12.xls");
-  list.push_back(dir / "form 12.xls");
+  list.push_back(Utf8Of(dir.path() / "form 12.xls"));
 
   VerificationCore core(EditionA(), dir / "Errors.txt");
   for (const std::string& path : list) EXPECT_TRUE(core.ConnectToForm(path)) << path;
-  EXPECT_EQ(core.FormConnectionString, "DSN=DataWela;DBQ=" + dir.path().string() +
-                                           "/form 12.xls;DefaultDir=" + dir.path().string() + ";");
+  // The folder in its short form (Windows gives the temporary folder's
+  // random name one; elsewhere it is the folder unchanged).
+  const std::string folder = filesystem::ShortDirectoryForm(Utf8Of(dir.path()));
+  EXPECT_EQ(core.FormConnectionString, "DSN=DataWela;DBQ=" + Utf8Of(PathOf(folder) / "form 12.xls") +
+                                           ";DefaultDir=" + folder + ";");
   core.FormConnection().Close();
 
   RunVerification(core, CheckedPaths(list), RunServices{});

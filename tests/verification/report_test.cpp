@@ -254,6 +254,10 @@ TEST_F(ReportTest, AnEntryReachesTheFileInOneWrite) {
   // The sanitizers' runtime writes to a pipe of its own while checking
   // memory, and the kernel's count of the process's writes includes those.
   GTEST_SKIP() << "runs in the build without sanitizers";
+#elif defined(_WIN32)
+  // The count is the Linux kernel's: under wine it would count the system
+  // layer's own writes, and Windows has no such count.
+  GTEST_SKIP() << "counts the writes Linux sees";
 #endif
   std::vector<fake::Value> many;
   for (int i = 0; i < 500; ++i) many.push_back("Проверка " + std::to_string(i));
