@@ -40,14 +40,23 @@ cmake --build build-win32 -j "$jobs" --target zumt-verify
 export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true' EXIT
 mkdir -p "$WINEPREFIX"
+# The suites in a virtual display of their own, since the window's tests make
+# windows; wine's server and a warm-up process first, or each test program
+# pays for starting wine. The reports' dates and times take the user's
+# regional settings, which wine takes from the locale it starts in: Russian,
+# as the program's users'.
+LC_ALL=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  wineserver -p && /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1
+  ctest --test-dir build-win64 --output-on-failure -j '"$jobs"'; rc=$?
+  wineserver -k; exit $rc'
 wineserver -p
-/usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
-# The reports' dates and times take the user's regional settings, which
-# wine takes from the locale it starts in: Russian, as the program's users'.
-LC_ALL=ru_RU.UTF-8 ctest --test-dir build-win64 --output-on-failure -j "$jobs"
 corpus=()
 [ -d ../shared/corpus ] && corpus=(../shared/corpus)
 python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win32/zumt-verify.exe \
   --wine /usr/lib/wine/wine --jobs "$jobs" tests/fixtures "${corpus[@]}"
 python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win64/zumt-verify.exe \
   --wine /usr/lib/wine/wine64 --jobs "$jobs" tests/fixtures "${corpus[@]}"
+wineserver -k
+# The 64-bit window driven as a user drives it, in a display of its own with
+# a window manager; its screenshots are kept in build-win64/e2e-shots.
+bash tests/windows/window_e2e.sh build-win64 build

@@ -13,7 +13,8 @@
 # WINE=/usr/lib/wine/wine), LINUX_BUILD holds zumt-verify; WORKBOOK defaults
 # to tests/fixtures/form_failed.xls. Needs Xvfb, openbox and xdotool. The
 # wine prefix is $WINEPREFIX, else WINDOWS_BUILD/wineprefix. A screenshot of
-# each step is kept in the work folder when something fails.
+# each step is kept in WINDOWS_BUILD/e2e-shots, or in the work folder when
+# something fails.
 # Exit code 0 when the reports agree, 1 when they differ or a step fails.
 set -euo pipefail
 
@@ -32,7 +33,14 @@ pids=()
 ok=0
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  if ((ok)); then rm -rf "$work"; else echo "window_e2e: the run's files and screenshots are in $work" >&2; fi
+  if ((ok)); then
+    # The steps' screenshots stay beside the build, to be looked at.
+    rm -rf "$windows_build/e2e-shots" && mkdir -p "$windows_build/e2e-shots"
+    cp "$work"/*.png "$windows_build/e2e-shots/" 2>/dev/null || true
+    rm -rf "$work"
+  else
+    echo "window_e2e: the run's files and screenshots are in $work" >&2
+  fi
 }
 trap cleanup EXIT
 
