@@ -40,23 +40,26 @@ cmake --build build-win32 -j "$jobs" --target zumt-verify
 export WINEPREFIX=$PWD/build-win64/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap 'wineserver -k 2>/dev/null || true' EXIT
 mkdir -p "$WINEPREFIX"
-# The suites in a virtual display of their own, since the window's tests make
-# windows; wine's server and a warm-up process first, or each test program
-# pays for starting wine. The reports' dates and times take the user's
-# regional settings, which wine takes from the locale it starts in: Russian,
-# as the program's users'.
-LC_ALL=ru_RU.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-  wineserver -p && /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1
-  ctest --test-dir build-win64 --output-on-failure -j '"$jobs"'; rc=$?
-  wineserver -k; exit $rc'
-wineserver -p
-corpus=()
-[ -d ../shared/corpus ] && corpus=(../shared/corpus)
-python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win32/zumt-verify.exe \
-  --wine /usr/lib/wine/wine --jobs "$jobs" tests/fixtures "${corpus[@]}"
-python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win64/zumt-verify.exe \
-  --wine /usr/lib/wine/wine64 --jobs "$jobs" tests/fixtures "${corpus[@]}"
-wineserver -k
+# The suites and the comparisons in one wine session, in a virtual display
+# of its own since the window's tests make windows: wine's server and a
+# warm-up process first, or each program pays for starting wine. The server
+# stays up until both comparisons are done (a server stopped and started
+# again between them left the first 32-bit programs waiting for ever). The
+# reports' dates and times take the user's regional settings, which wine
+# takes from the locale a program starts in: Russian for the suites, as the
+# program's users'; the comparisons leave the clock out.
+corpus=""
+[ -d ../shared/corpus ] && corpus=../shared/corpus
+xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+  set -e
+  wineserver -p
+  /usr/lib/wine/wine64 cmd /c exit >/dev/null 2>&1 || true
+  LC_ALL=ru_RU.UTF-8 ctest --test-dir build-win64 --output-on-failure -j "$1"
+  python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win32/zumt-verify.exe \
+    --wine /usr/lib/wine/wine --jobs "$1" tests/fixtures $2
+  python3 tests/windows/compare_reports.py --linux build/zumt-verify --windows build-win64/zumt-verify.exe \
+    --wine /usr/lib/wine/wine64 --jobs "$1" tests/fixtures $2
+  wineserver -k' windows-tests "$jobs" "$corpus"
 # The 64-bit window driven as a user drives it, in a display of its own with
 # a window manager; its screenshots are kept in build-win64/e2e-shots.
 bash tests/windows/window_e2e.sh build-win64 build
