@@ -31,9 +31,15 @@ int Escape(std::string_view s) {
 }  // namespace
 
 std::string DecodeEscapes(std::string_view text) {
+  std::string out;
+  AppendDecoded(out, text);
+  return out;
+}
+
+void AppendDecoded(std::string& out, std::string_view text) {
   std::size_t pos = text.find('_');
-  if (pos == std::string_view::npos) return std::string(text);
-  std::string out(text.substr(0, pos));
+  out.append(text.substr(0, pos));
+  if (pos == std::string_view::npos) return;
   text::Utf16Decoder utf16;
   while (pos < text.size()) {
     const int unit = Escape(text.substr(pos));
@@ -50,15 +56,19 @@ std::string DecodeEscapes(std::string_view text) {
     pos = end;
   }
   utf16.Finish(out);
-  return out;
 }
 
 std::string RichText::Take() {
-  std::string out = DecodeEscapes(raw_);
+  std::string out;
+  TakeInto(out);
+  return out;
+}
+
+void RichText::TakeInto(std::string& out) {
+  AppendDecoded(out, raw_);
   raw_.clear();
   inT_ = false;
   phonetic_ = 0;
-  return out;
 }
 
 }  // namespace zumt::spreadsheet::xlsx

@@ -35,6 +35,8 @@ class RichText {
   std::size_t RawSize() const { return raw_.size(); }
   // The text gathered so far, decoded; the gatherer is empty again.
   std::string Take();
+  // The same, appended to `out`.
+  void TakeInto(std::string& out);
 
  private:
   std::string raw_;
@@ -48,5 +50,7 @@ class RichText {
 // is the underscore itself, so "_x005F_x000D_" reads "_x000D_". Surrogate
 // pairs are joined; a lone surrogate becomes U+FFFD.
 std::string DecodeEscapes(std::string_view text);
+// The same, appended to `out`.
+void AppendDecoded(std::string& out, std::string_view text);
 
 }  // namespace zumt::spreadsheet::xlsx

@@ -28,7 +28,7 @@ class Items final : public XmlHandler {
       item_.End(name.local);
       return;
     }
-    text_ += item_.Take();
+    item_.TakeInto(text_);
     if (text_.size() > limit_)
       throw SpreadsheetError("the shared strings hold too much text for the workbook");
     if (ends_.size() >= countLimit_)

@@ -152,7 +152,21 @@ class SheetWalk final : public XmlHandler {
   }
 
   void StartCell(const XmlAttributes& attributes) {
-    if (const char* ref = attributes.Get("r")) {
+    // The three attributes a cell is read by, in one pass over its start
+    // tag (a tag holds each name once; other attributes are passed over).
+    const char* ref = nullptr;
+    const char* type = nullptr;
+    const char* style = nullptr;
+    for (const XmlAttribute& a : attributes) {
+      if (a.name.local.size() != 1 || !a.name.ns.empty()) continue;
+      switch (a.name.local[0]) {
+        case 'r': ref = a.value; break;
+        case 't': type = a.value; break;
+        case 's': style = a.value; break;
+        default: break;
+      }
+    }
+    if (ref) {
       const std::optional<CellRef> cell = ParseCellRef(ref);
       if (!cell) {
         throw SpreadsheetError("bad cell reference '" + std::string(ref).substr(0, 20) + "' in sheet '" +
@@ -171,9 +185,9 @@ class SheetWalk final : public XmlHandler {
     nextCol_ = col_ + 1;
     c_.row = row_;
     c_.col = col_;
-    c_.type = ValueTypeOf(attributes.Get("t"));
+    c_.type = ValueTypeOf(type);
     c_.style = 0;
-    if (const char* s = attributes.Get("s")) ParseUnsigned(s, c_.style);
+    if (style) ParseUnsigned(style, c_.style);
     inCell_ = true;
     c_.used = c_.hasValue = false;
     c_.wanted = sink_.Wants(row_, col_);
