@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* kUsageHead =
     "Использование: zumt-verify [--edition A|B] [--report ФАЙЛ] [--json ФАЙЛ] [--jobs N] [--verbose]\n"
     "                   [--stored-outcomes] КНИГА|ПАПКА...\n"
     "Проверяет каждую книгу (.xls .xlt .xlsx .xlsm .xltx .xltm .ods .ots) по её\n"
@@ -43,10 +43,8 @@ constexpr const char* kUsage =
     "пересчитала ли их программа, сохранившая книгу. Проверка, результат которой\n"
     "вычислить нельзя, попадает в отчёт с пометкой \"результат не вычислен\".\n"
     "  --edition A|B   редакция программы (по умолчанию A)\n"
-    "  --report ФАЙЛ   путь отчёта; по умолчанию Errors.txt рядом с программой, если\n"
-    "                  её папка принадлежит пользователю и открыта ему для записи,\n"
-    "                  иначе $XDG_STATE_HOME/zumt-a/Errors.txt (zumt-b для редакции B;\n"
-    "                  без XDG_STATE_HOME - ~/.local/state/...)\n"
+    "  --report ФАЙЛ   путь отчёта; по умолчанию Errors.txt рядом с программой, если\n";
+constexpr const char* kUsageTail =
     "  --help          эта справка\n"
     "  --json ФАЙЛ     кроме отчёта, итог проверки в JSON (UTF-8) в ФАЙЛ; \"-\" - на\n"
     "                  стандартный вывод (тогда итоговая строка идёт в поток ошибок)\n"
@@ -70,9 +68,25 @@ constexpr const char* kUsage =
     "невычисленным результатом, неизвестные документы или папки, которые не\n"
     "удалось прочитать, 2 - ошибка запуска или проверки.\n";
 
+// The rest of the default report's place, as each platform's rule has it.
+constexpr const char* kPosixReportPlace =
+    "                  её папка принадлежит пользователю и открыта ему для записи,\n"
+    "                  иначе $XDG_STATE_HOME/zumt-a/Errors.txt (zumt-b для редакции B;\n"
+    "                  без XDG_STATE_HOME - ~/.local/state/...)\n";
+constexpr const char* kWindowsReportPlace =
+    "                  в её папке можно создать файл, иначе\n"
+    "                  %LOCALAPPDATA%\\ZUMT-A\\Errors.txt (ZUMT-B для редакции B)\n";
+
+void PrintUsage(std::FILE* to) {
+  const bool windows = zumt::filesystem::NativePathStyle() == zumt::filesystem::PathStyle::Windows;
+  std::fputs(kUsageHead, to);
+  std::fputs(windows ? kWindowsReportPlace : kPosixReportPlace, to);
+  std::fputs(kUsageTail, to);
+}
+
 // The help, closed by the default report paths of this program as it runs.
 void PrintHelp() {
-  std::fputs(kUsage, stdout);
+  PrintUsage(stdout);
   const zumt::filesystem::ReportPlaceInputs inputs = zumt::filesystem::CurrentReportPlaceInputs();
   const std::string a = zumt::filesystem::ReportPathFor(inputs, zumt::EditionA().ProgramName);
   const std::string b = zumt::filesystem::ReportPathFor(inputs, zumt::EditionB().ProgramName);
@@ -88,7 +102,8 @@ void PrintHelp() {
 unsigned DefaultReaders() { return std::clamp(zumt::system::AvailableProcessors(), 1u, 8u); }
 
 int UsageError(const std::string& message) {
-  std::fprintf(stderr, "zumt-verify: %s\n%s", message.c_str(), kUsage);
+  std::fprintf(stderr, "zumt-verify: %s\n", message.c_str());
+  PrintUsage(stderr);
   return 2;
 }
 

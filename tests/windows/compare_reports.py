@@ -100,6 +100,17 @@ def compare(workbook, index, args, work):
     return workbook + "\n" + "\n".join(lines)
 
 
+def help_fault(args):
+    """What is wrong with the Windows program's --help, or None: it must
+    describe the report's place as Windows has it, not as Linux does."""
+    done = subprocess.run([args.wine, args.windows, "--help"], stdin=subprocess.DEVNULL,
+                          capture_output=True, timeout=300)
+    text = done.stdout.decode("utf-8", "replace")
+    if done.returncode != 0 or "%LOCALAPPDATA%\\ZUMT-A\\Errors.txt" not in text or "XDG" in text:
+        return f"--help (exit {done.returncode}) does not describe the Windows report place:\n{text}"
+    return None
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("--linux", required=True)
@@ -123,6 +134,9 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         differences = [d for d in pool.map(lambda p: compare(p[1], p[0], args, work), enumerate(files))
                        if d is not None]
+    fault = help_fault(args)
+    if fault:
+        differences.append(fault)
     for d in differences:
         print(d + "\n")
     print(f"{len(files)} workbooks, {len(differences)} differ"
