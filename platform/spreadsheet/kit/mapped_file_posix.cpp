@@ -7,10 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <mutex>
 
+#include "platform/spreadsheet/kit/guard_table.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 
 namespace zumt::spreadsheet {
@@ -19,45 +19,23 @@ namespace {
 
 constexpr std::uint64_t kMaxFileSize = 512u << 20;
 
-// The guarded mappings, in a fixed table that the signal handler can read
-// without locks or allocation. A slot is published by storing its start
-// last and withdrawn by clearing the start first; the handler reads the
-// start on both sides of the length, so that it never pairs one mapping's
-// start with another's length.
-struct GuardSlot {
-  std::atomic<bool> taken{false};
-  std::atomic<std::uintptr_t> start{0};
-  std::atomic<std::size_t> length{0};
-  std::atomic<int> changed{0};
-};
-static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
-                  std::atomic<std::size_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
-              "the signal handler needs lock-free atomics");
-
-// Far more than are ever mapped at once (one per workbook being read); a
-// mapping that finds no free slot is read unguarded.
-constexpr int kSlots = 256;
-GuardSlot slots[kSlots];
+// The guarded mappings.
+GuardTable guards;
 struct sigaction previousAction {};
 std::uintptr_t pageMask = 0;
 std::once_flag installed;
 
 void OnBusError(int, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  if (info->si_code > 0) {  // raised by a fault, not sent by a process
-    for (GuardSlot& slot : slots) {
-      const std::uintptr_t start = slot.start.load(std::memory_order_acquire);
-      if (start == 0) continue;
-      const std::size_t length = slot.length.load(std::memory_order_acquire);
-      if (slot.start.load(std::memory_order_acquire) != start) continue;
-      if (address < start || address - start >= length) continue;
-      // The faulting page and all after it up to the mapping's end become
-      // zero pages of our own; the faulting read then runs again over them.
-      const std::uintptr_t page = address & pageMask;
-      void* zeros = mmap(reinterpret_cast<void*>(page), start + length - page, PROT_READ,
-                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
-      if (zeros == MAP_FAILED) break;
-      slot.changed.store(1, std::memory_order_relaxed);
+  GuardTable::Range range;
+  if (info->si_code > 0 && guards.Find(address, range)) {  // raised by a fault, not sent by a process
+    // The faulting page and all after it up to the mapping's end become
+    // zero pages of our own; the faulting read then runs again over them.
+    const std::uintptr_t page = address & pageMask;
+    void* zeros = mmap(reinterpret_cast<void*>(page), range.start + range.length - page, PROT_READ,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    if (zeros != MAP_FAILED) {
+      guards.MarkChanged(range.slot);
       return;
     }
   }
@@ -78,21 +56,7 @@ void InstallHandler() {
 
 int Guard(const std::uint8_t* data, std::size_t size) {
   std::call_once(installed, InstallHandler);
-  for (int i = 0; i < kSlots; ++i) {
-    GuardSlot& slot = slots[i];
-    bool expected = false;
-    if (!slot.taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
-    slot.changed.store(0, std::memory_order_relaxed);
-    slot.length.store(size, std::memory_order_release);
-    slot.start.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-void Unguard(int i) {
-  slots[i].start.store(0, std::memory_order_release);
-  slots[i].taken.store(false, std::memory_order_release);
+  return guards.Publish(data, size);
 }
 
 }  // namespace
@@ -126,12 +90,12 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
 }
 
 MappedFile::~MappedFile() {
-  if (guard_ >= 0) Unguard(guard_);
+  if (guard_ >= 0) guards.Withdraw(guard_);
   if (data_) munmap(const_cast<std::uint8_t*>(data_), size_);
 }
 
 void MappedFile::ThrowIfChanged() const {
-  if (guard_ >= 0 && slots[guard_].changed.load(std::memory_order_relaxed) != 0)
+  if (guard_ >= 0 && guards.Changed(guard_))
     throw SpreadsheetError(ErrorKind::Changed, "the file changed while it was read: " + path_);
 }
 

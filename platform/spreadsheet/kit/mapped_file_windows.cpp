@@ -2,9 +2,9 @@
 // a note.
 #include <windows.h>
 
-#include <atomic>
 #include <mutex>
 
+#include "platform/spreadsheet/kit/guard_table.h"
 #include "platform/spreadsheet/kit/mapped_file.h"
 #include "platform/spreadsheet/spreadsheet_error.h"
 #include "platform/text/wide_text.h"
@@ -15,19 +15,8 @@ namespace {
 
 constexpr std::uint64_t kMaxFileSize = 512u << 20;
 
-// The guarded views, in a fixed table that the exception handler reads
-// without locks or allocation (it may run on any thread). A slot is
-// published by storing its start last and withdrawn by clearing the start
-// first; the handler reads the start on both sides of the length.
-struct GuardSlot {
-  std::atomic<bool> taken{false};
-  std::atomic<std::uintptr_t> start{0};
-  std::atomic<std::size_t> length{0};
-  std::atomic<int> changed{0};  // the view was replaced by zero pages
-};
-
-constexpr int kSlots = 256;  // far more than are ever mapped at once
-GuardSlot slots[kSlots];
+// The guarded views.
+GuardTable guards;
 std::once_flag installed;
 
 // An in-page error inside a guarded view: the view is given up and the same
@@ -40,45 +29,23 @@ LONG CALLBACK OnInPageError(EXCEPTION_POINTERS* pointers) {
   if (record->ExceptionCode != EXCEPTION_IN_PAGE_ERROR || record->NumberParameters < 2)
     return EXCEPTION_CONTINUE_SEARCH;
   const auto address = static_cast<std::uintptr_t>(record->ExceptionInformation[1]);
-  for (GuardSlot& slot : slots) {
-    const std::uintptr_t start = slot.start.load(std::memory_order_acquire);
-    if (start == 0) continue;
-    const std::size_t length = slot.length.load(std::memory_order_acquire);
-    if (slot.start.load(std::memory_order_acquire) != start) continue;
-    if (address < start || address - start >= length) continue;
-    if (slot.changed.load(std::memory_order_relaxed) != 0) break;  // zero pages cannot fail
-    void* base = reinterpret_cast<void*>(start);
-    if (!UnmapViewOfFile(base)) break;
-    // Nothing else runs between the two calls on this thread; another
-    // thread could take the addresses in between, and then the fault stays
-    // the program's.
-    if (VirtualAlloc(base, length, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != base) break;
-    slot.changed.store(1, std::memory_order_release);
-    return EXCEPTION_CONTINUE_EXECUTION;
-  }
-  return EXCEPTION_CONTINUE_SEARCH;
+  GuardTable::Range range;
+  // A range already replaced by zero pages cannot fail: not ours.
+  if (!guards.Find(address, range) || guards.Changed(range.slot)) return EXCEPTION_CONTINUE_SEARCH;
+  void* base = reinterpret_cast<void*>(range.start);
+  if (!UnmapViewOfFile(base)) return EXCEPTION_CONTINUE_SEARCH;
+  // Nothing else runs between the two calls on this thread; another thread
+  // could take the addresses in between, and then the fault stays the
+  // program's.
+  if (VirtualAlloc(base, range.length, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY) != base)
+    return EXCEPTION_CONTINUE_SEARCH;
+  guards.MarkChanged(range.slot);
+  return EXCEPTION_CONTINUE_EXECUTION;
 }
 
 int Guard(const std::uint8_t* data, std::size_t size) {
   std::call_once(installed, [] { AddVectoredExceptionHandler(1, OnInPageError); });
-  for (int i = 0; i < kSlots; ++i) {
-    GuardSlot& slot = slots[i];
-    bool expected = false;
-    if (!slot.taken.compare_exchange_strong(expected, true, std::memory_order_acquire)) continue;
-    slot.changed.store(0, std::memory_order_relaxed);
-    slot.length.store(size, std::memory_order_release);
-    slot.start.store(reinterpret_cast<std::uintptr_t>(data), std::memory_order_release);
-    return i;
-  }
-  return -1;
-}
-
-// Withdraws the slot; true when its view had been replaced by zero pages.
-bool Unguard(int i) {
-  slots[i].start.store(0, std::memory_order_release);
-  const bool changed = slots[i].changed.load(std::memory_order_acquire) != 0;
-  slots[i].taken.store(false, std::memory_order_release);
-  return changed;
+  return guards.Publish(data, size);
 }
 
 // Closes a handle when it goes out of scope.
@@ -121,7 +88,7 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
 }
 
 MappedFile::~MappedFile() {
-  const bool replaced = guard_ >= 0 && Unguard(guard_);
+  const bool replaced = guard_ >= 0 && guards.Withdraw(guard_);
   if (!data_) return;
   void* base = const_cast<std::uint8_t*>(data_);
   if (replaced)
@@ -131,7 +98,7 @@ MappedFile::~MappedFile() {
 }
 
 void MappedFile::ThrowIfChanged() const {
-  if (guard_ >= 0 && slots[guard_].changed.load(std::memory_order_acquire) != 0)
+  if (guard_ >= 0 && guards.Changed(guard_))
     throw SpreadsheetError(ErrorKind::Changed, "the file changed while it was read: " + path_);
 }
 
