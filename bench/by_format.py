@@ -24,7 +24,8 @@ side runs over the 20 copies of one format, one reader at a time:
 The sides take turns round by round; each figure is the median of its rounds,
 wall clock and CPU time (user + system of the child and what it waited for).
 Then the ratios the targets speak of: recomputed / stored, ours / floor and
-the peers / ours.
+the peers / ours. "peak MB" is our process's peak resident memory over the
+20 copies (/usr/bin/time, the median of three runs).
 
 Environment: FORMAT_ROUNDS (default 11; the peers min(3, that)),
 BENCH_SKIP_SHEETJS=1, BENCH_SKIP_PEERS=1.
@@ -34,6 +35,7 @@ import os
 import re
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import zipfile
@@ -110,6 +112,20 @@ def sides_for(fmt, verify, files, work, rounds):
     return sides
 
 
+def peak_kb(cmd, times=3):
+    """The median peak resident memory (KB) of `cmd`, as /usr/bin/time reports
+    it: a child of this interpreter would count the interpreter's pages that
+    it held between fork and exec."""
+    peaks = []
+    with tempfile.NamedTemporaryFile("r") as out:
+        for _ in range(times):
+            subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, *cmd], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, check=False)
+            out.seek(0)
+            peaks.append(int(out.read().split()[-1]))
+    return statistics.median(peaks)
+
+
 def measure(sides):
     times = {name: ([], []) for name, _, _ in sides}
     for r in range(max(n for _, _, n in sides)):
@@ -137,7 +153,8 @@ def main():
                 shutil.copyfile(source, files[-1])
             sides = sides_for(fmt, verify, files, work, rounds)
             run(["cat", *files])  # the page cache
-            results[fmt] = (os.path.getsize(source), measure(sides))
+            peaks = {name: peak_kb(cmd) for name, cmd, _ in sides if name in ("recomputed", "stored")}
+            results[fmt] = (os.path.getsize(source), measure(sides), peaks)
         finally:
             shutil.rmtree(work, ignore_errors=True)
     load_after = os.getloadavg()
@@ -145,17 +162,18 @@ def main():
     print()
     print("Per format, whole processes over %d copies of %s, one reader (--jobs 1); load average %.1f before, "
           "%.1f after, on %d cores" % (COPIES, form, load_before[0], load_after[0], os.cpu_count()))
-    head = ("format", "side", "runs", "wall ms", "CPU ms", "per doc ms", "CPU/stored")
-    widths = (6, 10, 5, 9, 9, 10, 10)
+    head = ("format", "side", "runs", "wall ms", "CPU ms", "per doc ms", "CPU/stored", "peak MB")
+    widths = (6, 10, 5, 9, 9, 10, 10, 8)
     line = lambda row: "  ".join(str(c).rjust(w) for c, w in zip(row, widths))
     print(line(head))
-    for fmt, (size, med) in results.items():
+    for fmt, (size, med, peaks) in results.items():
         stored_cpu = med["stored"][1]
         for name, (wall, cpu, n) in med.items():
-            print(line((fmt, name, n, ms(wall), ms(cpu), ms(wall / COPIES), "%.2f" % (cpu / stored_cpu))))
+            peak = "%.2f" % (peaks[name] / 1024) if name in peaks else ""
+            print(line((fmt, name, n, ms(wall), ms(cpu), ms(wall / COPIES), "%.2f" % (cpu / stored_cpu), peak)))
     print()
     print("Ratios (wall clock medians; CPU time in brackets)")
-    for fmt, (size, med) in results.items():
+    for fmt, (size, med, _) in results.items():
         r, s, f = med["recomputed"], med["stored"], med["floor"]
         parts = ["recomputed/stored %.2f (%.2f)" % (r[0] / s[0], r[1] / s[1]),
                  "stored/floor %.2f (%.2f)" % (s[0] / f[0], s[1] / max(f[1], 1e-9))]
