@@ -103,6 +103,63 @@ const char* SkipAsciiName(const char* p, const char* end, int* colons, const cha
   return p;
 }
 
+#if defined(__SSE2__)
+unsigned Mask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+__m128i Is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Of the 16 bytes v, how many from the first are plain: not among the bytes
+// `special` marks (all from 0x80 among them), or a two-byte UTF-8 sequence
+// (C2..DF, then 80..BF: U+0080 to U+07FF, always a Char) taken whole.
+unsigned PlainPrefix(__m128i v, __m128i special) {
+  const unsigned s = Mask(special);
+  const auto first = static_cast<unsigned>(std::countr_zero(s | 0x10000u));
+  if (first == 16 || ((Mask(v) >> first) & 1) == 0) return first;  // ASCII up to an ASCII stop
+  const unsigned lead = Mask(InRange(v, '\xC2', '\xDF'));
+  const unsigned next = Mask(InRange(v, '\x80', '\xBF'));
+  // Stop at any other special byte, a continuation byte without its lead
+  // and a lead without its continuation; a sequence cut by the block's end
+  // is left to the next block.
+  const unsigned bad = (s & ~(lead | next)) | (next ^ ((lead << 1) & 0xFFFFu));
+  auto n = static_cast<unsigned>(std::countr_zero(bad | 0x10000u));
+  if (n > 0 && ((lead >> (n - 1)) & 1) != 0) --n;
+  return n;
+}
+#endif
+
+// Past the plain bytes of character data from p: those kText calls plain
+// and, 16 at a time where the processor has SSE2, two-byte sequences.
+const char* SkipText(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 0x20 but tab and LF, from 0x80 (below zero as signed), '<', '&', ']'.
+    const __m128i control = _mm_andnot_si128(_mm_or_si128(Is(v, '\t'), Is(v, '\n')), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    const unsigned n = PlainPrefix(v, _mm_or_si128(control, _mm_or_si128(Is(v, '<'), _mm_or_si128(Is(v, '&'), Is(v, ']')))));
+    p += n;
+    if (n < 15) return p;
+  }
+#endif
+  while (p < end && kText[U(*p)] == kPlain) ++p;
+  return p;
+}
+
+// The same for attribute values, where kValue tells the plain bytes.
+const char* SkipValue(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 0x20, from 0x80, '<', '&' and both quotes.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), Is(v, '<')),
+                                         _mm_or_si128(Is(v, '&'), _mm_or_si128(Is(v, '"'), Is(v, '\''))));
+    const unsigned n = PlainPrefix(v, special);
+    p += n;
+    if (n < 15) return p;
+  }
+#endif
+  while (p < end && kValue[U(*p)] == kPlain) ++p;
+  return p;
+}
+
 // The UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -120,6 +177,29 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+// The same n bytes at a and b; eight at a time, as most names are longer.
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+std::uint32_t Load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (Load8(a + i) != Load8(b + i)) return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
+  }
+  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // XML 1.0 §2.2 [2] Char.
@@ -158,6 +238,28 @@ int CharLength(const char* p, const char* end) {
 }
 
 }  // namespace
+
+void XmlScanner::Bytes::Put(const char* p, std::size_t n) {
+  if (buffer.size() - size < n) buffer.resize(std::max(2 * buffer.size(), size + n + 256));
+  char* d = buffer.data() + size;
+  size += n;
+  if (n > 32) {
+    std::memcpy(d, p, n);
+  } else if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, p + i, 8);
+    std::memcpy(d + n - 8, p + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, p, 4);
+    std::memcpy(d + n - 4, p + n - 4, 4);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+  }
+}
+
+void XmlScanner::Bytes::Put(char c) {
+  if (buffer.size() == size) buffer.resize(2 * buffer.size() + 256);
+  buffer[size++] = c;
+}
 
 XmlScanner::XmlScanner(XmlStream& stream, std::size_t skip) : stream_(stream), skip_(skip) {
   Declare("xml", kXmlNamespace);  // Namespaces §3: bound by definition
@@ -305,7 +407,7 @@ const char* XmlScanner::Outside(const char* p) {
 const char* XmlScanner::Text(const char* p) {
   const char* run = p;
   while (p < end_) {
-    while (p < end_ && kText[U(*p)] == kPlain) ++p;
+    p = SkipText(p, end_);
     if (p == end_) break;
     const char c = *p;
     if (c == '<' || c == '&') break;
@@ -493,7 +595,7 @@ const char* XmlScanner::StartTag(const char* p) {
   const char* q = QName(p + 1, &colon);
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
   raw_.clear();
-  values_.clear();
+  values_.size = 0;
   declarations_ = false;
   for (;;) {
     const char* s = Space(q);
@@ -512,7 +614,7 @@ const char* XmlScanner::StartTag(const char* p) {
 const char* XmlScanner::Attribute(const char* p) {
   std::size_t colon;
   const char* q = QName(p, &colon);
-  raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size()});
+  raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
@@ -529,49 +631,74 @@ const char* XmlScanner::AttributeValue(const char* p) {
   const char* q = p + 1;
   for (;;) {
     const char* run = q;
-    while (q < end_ && kValue[U(*q)] == kPlain) ++q;
-    values_.append(run, static_cast<std::size_t>(q - run));
+    q = SkipValue(q, end_);
+    values_.Put(run, static_cast<std::size_t>(q - run));
     Need(q);
     const char c = *q;
     if (c == quote) break;
     if (c == '<') Fail(q, kInvalid);
     if (c == '"' || c == '\'') {
-      values_ += *q++;
+      values_.Put(*q++);
       continue;
     }
     if (c == '&') {
-      q = Reference(q, values_);
+      scratch_.clear();
+      q = Reference(q, scratch_);
+      values_.Put(scratch_.data(), scratch_.size());
     } else if (c == '\t' || c == '\n' || c == '\r') {
       if (c == '\r') Need(q + 1);
       q += (c == '\r' && q[1] == '\n') ? 2 : 1;
-      values_ += ' ';
+      values_.Put(' ');
     } else {
       const char* n = Char(q);
-      values_.append(q, static_cast<std::size_t>(n - q));
+      values_.Put(q, static_cast<std::size_t>(n - q));
       q = n;
     }
   }
-  values_ += '\0';
+  values_.Put('\0');
   return q + 1;
 }
 
 // A start tag read whole: its namespace declarations take effect for it
 // and its content (Namespaces §6.1), then its names are resolved and it
-// goes to the handler.
+// goes to the handler. A tag of a shape seen before takes the names
+// resolved then.
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
-  CheckDuplicates();
   const std::size_t before = bindings_.size();
-  for (const RawAttribute& a : raw_) {
-    if (!declarations_) break;
-    const std::string_view uri(values_.data() + a.value);
-    if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
-    if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
-  }
-  if (bindings_.size() != before) ++bindingsGeneration_;
+  Shape* shape = declarations_ ? nullptr : &ShapeOf(qname);
+  std::string_view ns;
   int binding;
-  const std::string_view ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
-  if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
+  if (shape && Matches(*shape, qname)) {
+    ns = shape->ns, binding = shape->binding;
+    attributes_.resize(raw_.size());
+    for (std::size_t i = 0; i < raw_.size(); ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};
+  } else {
+    CheckDuplicates();
+    for (const RawAttribute& a : raw_) {
+      if (!declarations_) break;
+      const std::string_view uri(values_.data() + a.value);
+      if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
+      if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
+    }
+    if (bindings_.size() != before) ++bindingsGeneration_;
+    ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
+    if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
+    ResolveAttributes(p);
+    CheckExpandedDuplicates();
+    if (shape) Keep(*shape, qname, ns, binding);
+  }
+  rootSeen_ = true;
+  open_.push_back({names_.size, qname.size(), colon, binding, before});
+  names_.Put(qname.data(), qname.size());
+  const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
+  Event(p, next);
+  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), attributes_.size())) || !empty) return;
+  Close(p, next);
+}
+
+// The attributes of the tag read, namespace declarations left out, their names resolved.
+void XmlScanner::ResolveAttributes(const char* p) {
   attributes_.clear();
   for (const RawAttribute& a : raw_) {
     if (declarations_ && IsDeclaration(a)) continue;
@@ -585,14 +712,50 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
     if (b < 0) Fail(p, "unbound prefix");
     attributes_.push_back({{uri, a.qname.substr(a.colon + 1)}, value});
   }
-  CheckExpandedDuplicates();
-  rootSeen_ = true;
-  open_.push_back({names_.size(), qname.size(), colon, binding, before});
-  names_.append(qname);
-  const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
-  Event(p, next);
-  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), attributes_.size())) || !empty) return;
-  Close(p, next);
+}
+
+// The place of the shape of the tag read: chosen by a few bytes of its names.
+XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname) {
+  std::size_t h = qname.size() * 31 + U(qname.back());
+  for (const RawAttribute& a : raw_)
+    h = h * 33 + a.qname.size() * 7 + U(a.qname.back()) + U(a.qname[a.qname.size() / 2]);
+  return shapes_[(h ^ (h >> 7)) % std::size(shapes_)];
+}
+
+// True when the tag read has the shape's names, byte for byte, in the
+// bindings the shape was resolved in.
+bool XmlScanner::Matches(const Shape& shape, std::string_view qname) const {
+  if (shape.generation != bindingsGeneration_ || shape.ends.size() != raw_.size() || shape.element != qname.size() ||
+      !SameBytes(qname.data(), shape.names.data(), qname.size()))
+    return false;
+  std::size_t at = shape.element;
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    const std::string_view n = raw_[i].qname;
+    if (n.size() != shape.ends[i] - at || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
+    at = shape.ends[i];
+  }
+  return true;
+}
+
+// Remembers the names of the tag read (without namespace declarations)
+// as they were resolved and checked.
+void XmlScanner::Keep(Shape& shape, std::string_view qname, std::string_view ns, int binding) {
+  shape.generation = bindingsGeneration_;
+  shape.names.assign(qname);
+  shape.element = qname.size();
+  shape.ends.clear();
+  for (const RawAttribute& a : raw_) {
+    shape.names.append(a.qname);
+    shape.ends.push_back(shape.names.size());
+  }
+  shape.ns = ns, shape.binding = binding;
+  shape.attributes.clear();
+  std::size_t at = shape.element;
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    const std::string_view own(shape.names.data() + at, raw_[i].qname.size());
+    shape.attributes.push_back({attributes_[i].name.ns, raw_[i].colon == kNone ? own : own.substr(raw_[i].colon + 1)});
+    at = shape.ends[i];
+  }
 }
 
 // Namespaces §6.3: no two attributes with the same expanded name (those
@@ -706,7 +869,7 @@ const char* XmlScanner::EndTag(const char* p) {
   if (*s != '>') Fail(s, kInvalid);
   if (open_.empty()) Fail(p, rootSeen_ ? "junk after document element" : kInvalid);
   const OpenElement& e = open_.back();
-  if (std::string_view(p + 2, static_cast<std::size_t>(q - p - 2)) != std::string_view(names_).substr(e.name, e.length))
+  if (std::string_view(p + 2, static_cast<std::size_t>(q - p - 2)) != std::string_view(names_.data() + e.name, e.length))
     Fail(p + 2, "mismatched tag");
   Close(p, s + 1);
   return s + 1;
@@ -714,13 +877,13 @@ const char* XmlScanner::EndTag(const char* p) {
 
 void XmlScanner::Close(const char* p, const char* next) {
   const OpenElement e = open_.back();
-  const std::string_view qname = std::string_view(names_).substr(e.name, e.length);
+  const std::string_view qname(names_.data() + e.name, e.length);
   const std::string_view ns =
       e.binding < 0 ? std::string_view() : std::string_view(bindings_[static_cast<std::size_t>(e.binding)].uri);
   Event(p, next);
   stream_.OnEnd({ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
   open_.pop_back();
-  names_.resize(e.name);
+  names_.size = e.name;
   Undeclare(e.bindings);
 }
 

@@ -71,6 +71,11 @@ class XmlScanner {
   const char* Attribute(const char* p);
   const char* AttributeValue(const char* p);
   void OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty);
+  struct Shape;
+  Shape& ShapeOf(std::string_view qname);
+  bool Matches(const Shape& shape, std::string_view qname) const;
+  void Keep(Shape& shape, std::string_view qname, std::string_view ns, int binding);
+  void ResolveAttributes(const char* p);
   void CheckDuplicates();
   void CheckExpandedDuplicates();
   void Undeclare(std::size_t keep);
@@ -108,7 +113,15 @@ class XmlScanner {
 
   bool rootSeen_ = false;
   std::vector<OpenElement> open_;
-  std::string names_;  // the qualified names of the open elements, end to end
+  // Bytes written end to end; runs of a few bytes are copied without a call.
+  struct Bytes {
+    std::string buffer;    // as long as the room there is
+    std::size_t size = 0;  // of what was written
+    const char* data() const { return buffer.data(); }
+    void Put(const char* p, std::size_t n);
+    void Put(char c);
+  };
+  Bytes names_;  // the qualified names of the open elements, end to end
   std::deque<Binding> bindings_;  // in scope, innermost last; a deque keeps their prefixes in place
   std::unordered_map<std::string_view, int> innermost_;  // prefix -> its binding in force
   std::uint64_t bindingsGeneration_ = 0;
@@ -118,8 +131,21 @@ class XmlScanner {
     std::string_view prefix;  // the binding's own strings
     std::string_view uri;
   } cache_[64];
+  // A start tag's names, resolved: the next tags with the same qualified
+  // names in the same order, no namespace declaration among them and the
+  // bindings unchanged, resolve to the same and pass the same checks.
+  struct Shape {
+    std::uint64_t generation = ~std::uint64_t{0};  // of the bindings it was resolved in
+    std::string names;                  // the element's qualified name, then each attribute's, end to end
+    std::size_t element = 0;            // the length of the element's
+    std::vector<std::size_t> ends;      // where each attribute's ends in `names`
+    std::string_view ns;                // the element's namespace
+    int binding = -1;                   // and its binding
+    std::vector<XmlName> attributes;    // local names pointing into `names`
+  };
+  Shape shapes_[32];
   std::vector<RawAttribute> raw_;
-  std::string values_;  // the attribute values of the tag being read, each ended by a NUL
+  Bytes values_;  // the attribute values of the tag being read, each ended by a NUL
   bool declarations_ = false;  // among them a namespace declaration
   std::vector<XmlAttribute> attributes_;
   std::vector<std::pair<std::string_view, std::string_view>> expanded_;
