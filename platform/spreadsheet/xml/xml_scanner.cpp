@@ -190,7 +190,7 @@ std::uint32_t Load4(const char* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-bool SameBytes(const char* a, const char* b, std::size_t n) {
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
       if (Load8(a + i) != Load8(b + i)) return false;
@@ -239,27 +239,9 @@ int CharLength(const char* p, const char* end) {
 
 }  // namespace
 
-void XmlScanner::Bytes::Put(const char* p, std::size_t n) {
-  if (buffer.size() - size < n) buffer.resize(std::max(2 * buffer.size(), size + n + 256));
-  char* d = buffer.data() + size;
-  size += n;
-  if (n > 32) {
-    std::memcpy(d, p, n);
-  } else if (n >= 8) {
-    for (std::size_t i = 0; i + 8 < n; i += 8) std::memcpy(d + i, p + i, 8);
-    std::memcpy(d + n - 8, p + n - 8, 8);
-  } else if (n >= 4) {
-    std::memcpy(d, p, 4);
-    std::memcpy(d + n - 4, p + n - 4, 4);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
-  }
-}
+void XmlScanner::Bytes::Grow(std::size_t n) { buffer.resize(std::max(2 * buffer.size(), size + n + 256)); }
 
-void XmlScanner::Bytes::Put(char c) {
-  if (buffer.size() == size) buffer.resize(2 * buffer.size() + 256);
-  buffer[size++] = c;
-}
+void XmlScanner::Bytes::Copy(char* d, const char* p, std::size_t n) { std::memcpy(d, p, n); }
 
 XmlScanner::XmlScanner(XmlStream& stream, std::size_t skip) : stream_(stream), skip_(skip) {
   Declare("xml", kXmlNamespace);  // Namespaces §3: bound by definition
@@ -659,6 +641,29 @@ const char* XmlScanner::AttributeValue(const char* p) {
   return q + 1;
 }
 
+// The place of the shape of the tag read: chosen by a few bytes of its names.
+inline XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname) {
+  std::size_t h = qname.size() * 31 + U(qname.back());
+  for (const RawAttribute& a : raw_)
+    h = h * 33 + a.qname.size() * 7 + U(a.qname.back()) + U(a.qname[a.qname.size() / 2]);
+  return shapes_[(h ^ (h >> 7)) % std::size(shapes_)];
+}
+
+// True when the tag read has the shape's names, byte for byte, in the
+// bindings the shape was resolved in.
+inline bool XmlScanner::Matches(const Shape& shape, std::string_view qname) const {
+  if (shape.generation != bindingsGeneration_ || shape.ends.size() != raw_.size() || shape.element != qname.size() ||
+      !SameBytes(qname.data(), shape.names.data(), qname.size()))
+    return false;
+  std::size_t at = shape.element;
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    const std::string_view n = raw_[i].qname;
+    if (n.size() != shape.ends[i] - at || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
+    at = shape.ends[i];
+  }
+  return true;
+}
+
 // A start tag read whole: its namespace declarations take effect for it
 // and its content (Namespaces §6.1), then its names are resolved and it
 // goes to the handler. A tag of a shape seen before takes the names
@@ -712,29 +717,6 @@ void XmlScanner::ResolveAttributes(const char* p) {
     if (b < 0) Fail(p, "unbound prefix");
     attributes_.push_back({{uri, a.qname.substr(a.colon + 1)}, value});
   }
-}
-
-// The place of the shape of the tag read: chosen by a few bytes of its names.
-XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname) {
-  std::size_t h = qname.size() * 31 + U(qname.back());
-  for (const RawAttribute& a : raw_)
-    h = h * 33 + a.qname.size() * 7 + U(a.qname.back()) + U(a.qname[a.qname.size() / 2]);
-  return shapes_[(h ^ (h >> 7)) % std::size(shapes_)];
-}
-
-// True when the tag read has the shape's names, byte for byte, in the
-// bindings the shape was resolved in.
-bool XmlScanner::Matches(const Shape& shape, std::string_view qname) const {
-  if (shape.generation != bindingsGeneration_ || shape.ends.size() != raw_.size() || shape.element != qname.size() ||
-      !SameBytes(qname.data(), shape.names.data(), qname.size()))
-    return false;
-  std::size_t at = shape.element;
-  for (std::size_t i = 0; i < raw_.size(); ++i) {
-    const std::string_view n = raw_[i].qname;
-    if (n.size() != shape.ends[i] - at || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
-    at = shape.ends[i];
-  }
-  return true;
 }
 
 // Remembers the names of the tag read (without namespace declarations)
@@ -814,7 +796,6 @@ void XmlScanner::Declare(std::string_view prefix, std::string_view uri) {
 
 // Ends the bindings of an element that closes, the ones they hid in force again.
 void XmlScanner::Undeclare(std::size_t keep) {
-  if (bindings_.size() == keep) return;
   while (bindings_.size() > keep) {
     const Binding& b = bindings_.back();
     if (b.shadowed < 0) {
@@ -884,7 +865,7 @@ void XmlScanner::Close(const char* p, const char* next) {
   stream_.OnEnd({ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
   open_.pop_back();
   names_.size = e.name;
-  Undeclare(e.bindings);
+  if (bindings_.size() != e.bindings) Undeclare(e.bindings);
 }
 
 // XML 1.0 §2.5 [15]: '<!--' ((Char - '-') | ('-' (Char - '-')))* '-->'.

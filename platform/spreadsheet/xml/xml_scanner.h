@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <deque>
@@ -118,8 +119,27 @@ class XmlScanner {
     std::string buffer;    // as long as the room there is
     std::size_t size = 0;  // of what was written
     const char* data() const { return buffer.data(); }
-    void Put(const char* p, std::size_t n);
-    void Put(char c);
+    void Put(const char* p, std::size_t n) {
+      if (buffer.size() - size < n) Grow(n);
+      char* d = buffer.data() + size;
+      size += n;
+      if (n > 16) return Copy(d, p, n);
+      if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+      } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+      }
+    }
+    void Put(char c) {
+      if (buffer.size() == size) Grow(1);
+      buffer[size++] = c;
+    }
+    void Grow(std::size_t n);
+    static void Copy(char* d, const char* p, std::size_t n);
   };
   Bytes names_;  // the qualified names of the open elements, end to end
   std::deque<Binding> bindings_;  // in scope, innermost last; a deque keeps their prefixes in place
