@@ -179,7 +179,6 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
   }
 }
 
-// The same n bytes at a and b; eight at a time, as most names are longer.
 std::uint64_t Load8(const char* p) {
   std::uint64_t v;
   std::memcpy(&v, p, sizeof v);
@@ -190,6 +189,7 @@ std::uint32_t Load4(const char* p) {
   std::memcpy(&v, p, sizeof v);
   return v;
 }
+// The same n bytes at a and b; eight at a time, as most names are longer.
 inline bool SameBytes(const char* a, const char* b, std::size_t n) {
   if (n >= 8) {
     for (std::size_t i = 0; i + 8 < n; i += 8)
