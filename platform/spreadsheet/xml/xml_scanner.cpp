@@ -576,6 +576,8 @@ const char* XmlScanner::StartTag(const char* p) {
   std::size_t colon;
   const char* q = QName(p + 1, &colon);
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
+  element_ = qname;
+  predicted_ = false;
   raw_.clear();
   values_.size = 0;
   declarations_ = false;
@@ -595,13 +597,41 @@ const char* XmlScanner::StartTag(const char* p) {
 // XML 1.0 §3.1 [41] Attribute: Name Eq AttValue.
 const char* XmlScanner::Attribute(const char* p) {
   std::size_t colon;
-  const char* q = QName(p, &colon);
+  const char* q = predicted_ ? PredictedName(p, &colon) : nullptr;
+  if (!q) {
+    q = QName(p, &colon);
+    if (raw_.empty()) {
+      const std::string_view first(p, static_cast<std::size_t>(q - p));
+      shape_ = &ShapeOf(element_, first);
+      predicted_ = OpensAs(*shape_, element_, first);
+    }
+  }
   raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
   q = Space(q + 1);
   return AttributeValue(q);
+}
+
+// The attribute name at p when it is the one the tag's shape has next,
+// byte for byte and ended there: a name checked before. Otherwise nothing,
+// and the tag is of another shape.
+const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
+  const Shape& s = *shape_;
+  const std::size_t i = raw_.size();
+  if (i < s.ends.size()) {
+    const std::size_t at = s.ends[i - 1];
+    const std::size_t n = s.ends[i] - at;
+    if (static_cast<std::size_t>(end_ - p) > n && SameBytes(p, s.names.data() + at, n) && U(p[n]) < 0x80 &&
+        !kNameByte[U(p[n])]) {
+      const std::size_t local = s.attributes[i].local.size();
+      *colon = local == n ? kNone : n - local - 1;
+      return p + n;
+    }
+  }
+  predicted_ = false;
+  return nullptr;
 }
 
 // XML 1.0 §2.3 [10] AttValue, normalised as §3.3.3 says for CDATA
@@ -641,27 +671,21 @@ const char* XmlScanner::AttributeValue(const char* p) {
   return q + 1;
 }
 
-// The place of the shape of the tag read: chosen by a few bytes of its names.
-inline XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname) {
-  std::size_t h = qname.size() * 31 + U(qname.back());
-  for (const RawAttribute& a : raw_)
-    h = h * 33 + a.qname.size() * 7 + U(a.qname.back()) + U(a.qname[a.qname.size() / 2]);
-  return shapes_[(h ^ (h >> 7)) % std::size(shapes_)];
+// The place of the shape of a tag: chosen by a few bytes of its element's
+// name and of its first attribute's (empty: none).
+inline XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname, std::string_view first) {
+  std::size_t h = qname.size() * 31 + U(qname.back()) * 7 + U(qname[qname.size() / 2]);
+  if (!first.empty()) h = h * 33 + first.size() * 7 + U(first.back()) + U(first[first.size() / 2]) * 5;
+  return shapes_[(h ^ (h >> 6)) % std::size(shapes_)];
 }
 
-// True when the tag read has the shape's names, byte for byte, in the
-// bindings the shape was resolved in.
-inline bool XmlScanner::Matches(const Shape& shape, std::string_view qname) const {
-  if (shape.generation != bindingsGeneration_ || shape.ends.size() != raw_.size() || shape.element != qname.size() ||
-      !SameBytes(qname.data(), shape.names.data(), qname.size()))
-    return false;
-  std::size_t at = shape.element;
-  for (std::size_t i = 0; i < raw_.size(); ++i) {
-    const std::string_view n = raw_[i].qname;
-    if (n.size() != shape.ends[i] - at || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
-    at = shape.ends[i];
-  }
-  return true;
+// True when the shape's element name is `qname` and its first attribute
+// name `first` (or it has none when that is empty), byte for byte.
+inline bool XmlScanner::OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const {
+  if (shape.element != qname.size() || !SameBytes(qname.data(), shape.names.data(), qname.size())) return false;
+  if (first.empty()) return shape.ends.empty();
+  return !shape.ends.empty() && shape.ends[0] - shape.element == first.size() &&
+         SameBytes(first.data(), shape.names.data() + shape.element, first.size());
 }
 
 // A start tag read whole: its namespace declarations take effect for it
@@ -671,10 +695,14 @@ inline bool XmlScanner::Matches(const Shape& shape, std::string_view qname) cons
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
   const std::size_t before = bindings_.size();
-  Shape* shape = declarations_ ? nullptr : &ShapeOf(qname);
+  if (raw_.empty()) {
+    shape_ = &ShapeOf(qname, {});
+    predicted_ = OpensAs(*shape_, qname, {});
+  }
+  Shape* const shape = declarations_ ? nullptr : shape_;
   std::string_view ns;
   int binding;
-  if (shape && Matches(*shape, qname)) {
+  if (shape && predicted_ && shape->ends.size() == raw_.size() && shape->generation == bindingsGeneration_) {
     ns = shape->ns, binding = shape->binding;
     attributes_.resize(raw_.size());
     for (std::size_t i = 0; i < raw_.size(); ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};

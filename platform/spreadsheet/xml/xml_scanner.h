@@ -73,8 +73,9 @@ class XmlScanner {
   const char* AttributeValue(const char* p);
   void OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty);
   struct Shape;
-  Shape& ShapeOf(std::string_view qname);
-  bool Matches(const Shape& shape, std::string_view qname) const;
+  Shape& ShapeOf(std::string_view qname, std::string_view first);
+  bool OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const;
+  const char* PredictedName(const char* p, std::size_t* colon);
   void Keep(Shape& shape, std::string_view qname, std::string_view ns, int binding);
   void ResolveAttributes(const char* p);
   void CheckDuplicates();
@@ -163,7 +164,10 @@ class XmlScanner {
     int binding = -1;                   // and its binding
     std::vector<XmlName> attributes;    // local names pointing into `names`
   };
-  Shape shapes_[32];
+  Shape shapes_[64];
+  std::string_view element_;  // the qualified name of the start tag being read
+  Shape* shape_ = nullptr;    // the place of its shape, chosen by its element's and first attribute's names
+  bool predicted_ = false;    // its names so far are those of the shape there
   std::vector<RawAttribute> raw_;
   Bytes values_;  // the attribute values of the tag being read, each ended by a NUL
   bool declarations_ = false;  // among them a namespace declaration
