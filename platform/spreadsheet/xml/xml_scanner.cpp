@@ -608,6 +608,7 @@ const char* XmlScanner::Attribute(const char* p) {
   }
   raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
+  if (end_ - q > 1 && q[0] == '=' && (q[1] == '"' || q[1] == '\'')) return AttributeValue(q + 1);  // as most are written
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
   q = Space(q + 1);
@@ -694,16 +695,15 @@ inline bool XmlScanner::OpensAs(const Shape& shape, std::string_view qname, std:
 // resolved then.
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
-  const std::size_t before = bindings_.size();
+  const std::size_t before = declarations_ ? bindings_.size() : 0;
   if (raw_.empty()) {
     shape_ = &ShapeOf(qname, {});
     predicted_ = OpensAs(*shape_, qname, {});
   }
   Shape* const shape = declarations_ ? nullptr : shape_;
   std::string_view ns;
-  int binding;
   if (shape && predicted_ && shape->ends.size() == raw_.size() && shape->generation == bindingsGeneration_) {
-    ns = shape->ns, binding = shape->binding;
+    ns = shape->ns;
     attributes_.resize(raw_.size());
     for (std::size_t i = 0; i < raw_.size(); ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};
   } else {
@@ -714,15 +714,16 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
       if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
       if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
     }
-    if (bindings_.size() != before) ++bindingsGeneration_;
+    if (declarations_ && bindings_.size() != before) ++bindingsGeneration_;
+    int binding;
     ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
     if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
     ResolveAttributes(p);
     CheckExpandedDuplicates();
-    if (shape) Keep(*shape, qname, ns, binding);
+    if (shape) Keep(*shape, qname, ns);
   }
   rootSeen_ = true;
-  open_.push_back({names_.size, qname.size(), colon, binding, before});
+  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before});
   names_.Put(qname.data(), qname.size());
   const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
   Event(p, next);
@@ -749,7 +750,7 @@ void XmlScanner::ResolveAttributes(const char* p) {
 
 // Remembers the names of the tag read (without namespace declarations)
 // as they were resolved and checked.
-void XmlScanner::Keep(Shape& shape, std::string_view qname, std::string_view ns, int binding) {
+void XmlScanner::Keep(Shape& shape, std::string_view qname, std::string_view ns) {
   shape.generation = bindingsGeneration_;
   shape.names.assign(qname);
   shape.element = qname.size();
@@ -758,7 +759,7 @@ void XmlScanner::Keep(Shape& shape, std::string_view qname, std::string_view ns,
     shape.names.append(a.qname);
     shape.ends.push_back(shape.names.size());
   }
-  shape.ns = ns, shape.binding = binding;
+  shape.ns = ns;
   shape.attributes.clear();
   std::size_t at = shape.element;
   for (std::size_t i = 0; i < raw_.size(); ++i) {
@@ -867,7 +868,7 @@ const char* XmlScanner::EndTag(const char* p) {
     const OpenElement& e = open_.back();
     const char* name = p + 2;
     if (static_cast<std::size_t>(end_ - name) > e.length && name[e.length] == '>' &&
-        std::memcmp(name, names_.data() + e.name, e.length) == 0) {
+        SameBytes(name, names_.data() + e.name, e.length)) {
       Close(p, name + e.length + 1);
       return name + e.length + 1;
     }
@@ -887,13 +888,11 @@ const char* XmlScanner::EndTag(const char* p) {
 void XmlScanner::Close(const char* p, const char* next) {
   const OpenElement e = open_.back();
   const std::string_view qname(names_.data() + e.name, e.length);
-  const std::string_view ns =
-      e.binding < 0 ? std::string_view() : std::string_view(bindings_[static_cast<std::size_t>(e.binding)].uri);
   Event(p, next);
-  stream_.OnEnd({ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
+  stream_.OnEnd({e.ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
   open_.pop_back();
   names_.size = e.name;
-  if (bindings_.size() != e.bindings) Undeclare(e.bindings);
+  if (e.declares) Undeclare(e.bindings);
 }
 
 // XML 1.0 §2.5 [15]: '<!--' ((Char - '-') | ('-' (Char - '-')))* '-->'.

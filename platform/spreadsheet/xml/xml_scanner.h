@@ -55,8 +55,9 @@ class XmlScanner {
     std::size_t name;      // offset of its qualified name in names_
     std::size_t length;    // of the qualified name
     std::size_t colon;     // npos without a prefix
-    int binding;           // its namespace, or -1 for none
-    std::size_t bindings;  // how many bindings were in scope before it
+    std::string_view ns;   // its namespace: the string of the binding in force for it
+    bool declares;         // it declared namespaces
+    std::size_t bindings;  // how many bindings were in scope before it (when it declared any)
   };
 
   const char* Scan(const char* begin, const char* end, bool final, std::uint64_t at);
@@ -76,7 +77,7 @@ class XmlScanner {
   Shape& ShapeOf(std::string_view qname, std::string_view first);
   bool OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const;
   const char* PredictedName(const char* p, std::size_t* colon);
-  void Keep(Shape& shape, std::string_view qname, std::string_view ns, int binding);
+  void Keep(Shape& shape, std::string_view qname, std::string_view ns);
   void ResolveAttributes(const char* p);
   void CheckDuplicates();
   void CheckExpandedDuplicates();
@@ -161,7 +162,6 @@ class XmlScanner {
     std::size_t element = 0;            // the length of the element's
     std::vector<std::size_t> ends;      // where each attribute's ends in `names`
     std::string_view ns;                // the element's namespace
-    int binding = -1;                   // and its binding
     std::vector<XmlName> attributes;    // local names pointing into `names`
   };
   Shape shapes_[64];
