@@ -594,6 +594,26 @@ const char* XmlScanner::StartTag(const char* p) {
   }
 }
 
+// The attribute name at p when it is the one the tag's shape has next,
+// byte for byte and ended there: a name checked before. Otherwise nothing,
+// and the tag is of another shape.
+inline const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
+  const Shape& s = *shape_;
+  const std::size_t i = raw_.size();
+  if (i < s.ends.size()) {
+    const std::size_t at = s.ends[i - 1];
+    const std::size_t n = s.ends[i] - at;
+    if (static_cast<std::size_t>(end_ - p) > n && SameBytes(p, s.names.data() + at, n) && U(p[n]) < 0x80 &&
+        !kNameByte[U(p[n])]) {
+      const std::size_t local = s.attributes[i].local.size();
+      *colon = local == n ? kNone : n - local - 1;
+      return p + n;
+    }
+  }
+  predicted_ = false;
+  return nullptr;
+}
+
 // XML 1.0 §3.1 [41] Attribute: Name Eq AttValue.
 const char* XmlScanner::Attribute(const char* p) {
   std::size_t colon;
@@ -615,26 +635,6 @@ const char* XmlScanner::Attribute(const char* p) {
   return AttributeValue(q);
 }
 
-// The attribute name at p when it is the one the tag's shape has next,
-// byte for byte and ended there: a name checked before. Otherwise nothing,
-// and the tag is of another shape.
-const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
-  const Shape& s = *shape_;
-  const std::size_t i = raw_.size();
-  if (i < s.ends.size()) {
-    const std::size_t at = s.ends[i - 1];
-    const std::size_t n = s.ends[i] - at;
-    if (static_cast<std::size_t>(end_ - p) > n && SameBytes(p, s.names.data() + at, n) && U(p[n]) < 0x80 &&
-        !kNameByte[U(p[n])]) {
-      const std::size_t local = s.attributes[i].local.size();
-      *colon = local == n ? kNone : n - local - 1;
-      return p + n;
-    }
-  }
-  predicted_ = false;
-  return nullptr;
-}
-
 // XML 1.0 §2.3 [10] AttValue, normalised as §3.3.3 says for CDATA
 // attributes: references replaced, each white space character (CR LF as
 // one) a space; no '<' in it.
@@ -645,6 +645,10 @@ const char* XmlScanner::AttributeValue(const char* p) {
   for (;;) {
     const char* run = q;
     q = SkipValue(q, end_);
+    if (q < end_ && *q == quote) {  // the whole value, or the rest of it, in one run
+      values_.PutEnded(run, static_cast<std::size_t>(q - run));
+      return q + 1;
+    }
     values_.Put(run, static_cast<std::size_t>(q - run));
     Need(q);
     const char c = *q;

@@ -136,6 +136,12 @@ class XmlScanner {
         for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
       }
     }
+    // n bytes and a NUL.
+    void PutEnded(const char* p, std::size_t n) {
+      if (buffer.size() - size <= n) Grow(n + 1);
+      Put(p, n);
+      buffer[size++] = '\0';
+    }
     void Put(char c) {
       if (buffer.size() == size) Grow(1);
       buffer[size++] = c;
