@@ -574,7 +574,19 @@ const char* XmlScanner::AnyQName(const char* p, std::size_t* colon) {
 // XML 1.0 §3.1 [40], [44]: '<' Name (S Attribute)* S? ('>' | '/>').
 const char* XmlScanner::StartTag(const char* p) {
   std::size_t colon;
-  const char* q = QName(p + 1, &colon);
+  const char* q = nullptr;
+  if (!open_.empty() && open_.back().child) {
+    // Mostly the element its sibling before was: the same name byte for
+    // byte, ended there, is a name checked before.
+    const Shape& s = *open_.back().child;
+    const std::size_t n = s.element;
+    if (n > 0 && static_cast<std::size_t>(end_ - p) > n + 1 && SameBytes(p + 1, s.names.data(), n) &&
+        U(p[n + 1]) < 0x80 && !kNameByte[U(p[n + 1])]) {
+      q = p + 1 + n;
+      colon = s.colon;
+    }
+  }
+  if (!q) q = QName(p + 1, &colon);
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
   element_ = qname;
   predicted_ = false;
@@ -724,10 +736,11 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
     if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
     ResolveAttributes(p);
     CheckExpandedDuplicates();
-    if (shape) Keep(*shape, qname, ns);
+    if (shape) Keep(*shape, qname, colon, ns);
   }
   rootSeen_ = true;
-  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before});
+  if (shape && !open_.empty()) open_.back().child = shape;
+  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before, nullptr});
   names_.Put(qname.data(), qname.size());
   const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
   Event(p, next);
@@ -754,10 +767,11 @@ void XmlScanner::ResolveAttributes(const char* p) {
 
 // Remembers the names of the tag read (without namespace declarations)
 // as they were resolved and checked.
-void XmlScanner::Keep(Shape& shape, std::string_view qname, std::string_view ns) {
+void XmlScanner::Keep(Shape& shape, std::string_view qname, std::size_t colon, std::string_view ns) {
   shape.generation = bindingsGeneration_;
   shape.names.assign(qname);
   shape.element = qname.size();
+  shape.colon = colon;
   shape.ends.clear();
   for (const RawAttribute& a : raw_) {
     shape.names.append(a.qname);

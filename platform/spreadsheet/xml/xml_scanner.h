@@ -51,6 +51,7 @@ class XmlScanner {
     std::string uri;     // empty: the default namespace undeclared
     int shadowed;        // the binding of the same prefix it hides, or -1
   };
+  struct Shape;
   struct OpenElement {
     std::size_t name;      // offset of its qualified name in names_
     std::size_t length;    // of the qualified name
@@ -58,6 +59,7 @@ class XmlScanner {
     std::string_view ns;   // its namespace: the string of the binding in force for it
     bool declares;         // it declared namespaces
     std::size_t bindings;  // how many bindings were in scope before it (when it declared any)
+    const Shape* child;  // the shape of the last start tag directly inside it, or null
   };
 
   const char* Scan(const char* begin, const char* end, bool final, std::uint64_t at);
@@ -73,11 +75,10 @@ class XmlScanner {
   const char* Attribute(const char* p);
   const char* AttributeValue(const char* p);
   void OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty);
-  struct Shape;
   Shape& ShapeOf(std::string_view qname, std::string_view first);
   bool OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const;
   const char* PredictedName(const char* p, std::size_t* colon);
-  void Keep(Shape& shape, std::string_view qname, std::string_view ns);
+  void Keep(Shape& shape, std::string_view qname, std::size_t colon, std::string_view ns);
   void ResolveAttributes(const char* p);
   void CheckDuplicates();
   void CheckExpandedDuplicates();
@@ -166,6 +167,7 @@ class XmlScanner {
     std::uint64_t generation = ~std::uint64_t{0};  // of the bindings it was resolved in
     std::string names;                  // the element's qualified name, then each attribute's, end to end
     std::size_t element = 0;            // the length of the element's
+    std::size_t colon = 0;              // and where its colon is (npos: none)
     std::vector<std::size_t> ends;      // where each attribute's ends in `names`
     std::string_view ns;                // the element's namespace
     std::vector<XmlName> attributes;    // local names pointing into `names`

@@ -189,6 +189,13 @@ TEST(XmlScanner, TagsOfARepeatedShape) {
        "<{}c {urn:p}ab=4 {}s=x></{}c></{}r>"},
       {"the element's name differs in one byte", R"(<r><ab x="1"/><ac x="2"/><ab x="3"/></r>)",
        "<{}r><{}ab {}x=1></{}ab><{}ac {}x=2></{}ac><{}ab {}x=3></{}ab></{}r>"},
+      {"a sibling's name extended, shortened, or going on outside ASCII",
+       "<r><ab/><abc/><ab.c/><ab/><a/><ab\xC3\xA9/><ab x=\"1\"/></r>",
+       "<{}r><{}ab></{}ab><{}abc></{}abc><{}ab.c></{}ab.c><{}ab></{}ab><{}a></{}a><{}ab\xC3\xA9></{}ab\xC3\xA9>"
+       "<{}ab {}x=1></{}ab></{}r>"},
+      {"siblings with the same local name under other prefixes",
+       R"(<r xmlns:p="urn:p" xmlns:q="urn:q"><p:a/><q:a/><p:a/><pa/></r>)",
+       "<{}r><{urn:p}a></{urn:p}a><{urn:q}a></{urn:q}a><{urn:p}a></{urn:p}a><{}pa></{}pa></{}r>"},
       {"an attribute more or fewer", R"(<r><c x="1"/><c x="1" y="2"/><c/><c x="3"/></r>)",
        "<{}r><{}c {}x=1></{}c><{}c {}x=1 {}y=2></{}c><{}c></{}c><{}c {}x=3></{}c></{}r>"},
       {"a prefix rebound between two tags of the same shape",
