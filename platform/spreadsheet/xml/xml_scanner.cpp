@@ -606,24 +606,51 @@ const char* XmlScanner::StartTag(const char* p) {
   }
 }
 
-// The attribute name at p when it is the one the tag's shape has next,
-// byte for byte and ended there: a name checked before. Otherwise nothing,
-// and the tag is of another shape.
-inline const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
-  const Shape& s = *shape_;
+// The attribute name at p when it is the one `shape` has next, byte for
+// byte and ended there: a name checked before. Otherwise nothing.
+inline const char* XmlScanner::NextName(const Shape& shape, const char* p, std::size_t* colon) const {
   const std::size_t i = raw_.size();
-  if (i < s.ends.size()) {
-    const std::size_t at = s.ends[i - 1];
-    const std::size_t n = s.ends[i] - at;
-    if (static_cast<std::size_t>(end_ - p) > n && SameBytes(p, s.names.data() + at, n) && U(p[n]) < 0x80 &&
-        !kNameByte[U(p[n])]) {
-      const std::size_t local = s.attributes[i].local.size();
-      *colon = local == n ? kNone : n - local - 1;
-      return p + n;
-    }
+  if (i >= shape.ends.size()) return nullptr;
+  const std::size_t at = shape.ends[i - 1];
+  const std::size_t n = shape.ends[i] - at;
+  if (static_cast<std::size_t>(end_ - p) <= n || !SameBytes(p, shape.names.data() + at, n) || U(p[n]) >= 0x80 ||
+      kNameByte[U(p[n])])
+    return nullptr;
+  const std::size_t local = shape.attributes[i].local.size();
+  *colon = local == n ? kNone : n - local - 1;
+  return p + n;
+}
+
+// The next attribute name as the tag's shape or the other way of its set
+// has it (when that has the same names so far), or nothing: the tag is of
+// neither shape.
+inline const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
+  if (const char* q = NextName(*shape_, p, colon)) return q;
+  Shape* const other = OtherWay();
+  if (SameSoFar(*other, raw_.size())) {
+    if (const char* q = NextName(*other, p, colon)) return shape_ = other, q;
   }
-  predicted_ = false;
+  Unpredicted();
   return nullptr;
+}
+
+// No shape has the tag's names: the way used longer ago is the place for them.
+void XmlScanner::Unpredicted() {
+  Shape* const other = OtherWay();
+  if (other->used < shape_->used) shape_ = other;
+  predicted_ = false;
+}
+
+// True when the shape has the element name and the first `count`
+// attribute names of the tag being read, byte for byte.
+bool XmlScanner::SameSoFar(const Shape& shape, std::size_t count) const {
+  if (count == 0 || shape.ends.size() < count || !OpensAs(shape, element_, raw_[0].qname)) return false;
+  for (std::size_t j = 1; j < count; ++j) {
+    const std::string_view n = raw_[j].qname;
+    const std::size_t at = shape.ends[j - 1];
+    if (shape.ends[j] - at != n.size() || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
+  }
+  return true;
 }
 
 // XML 1.0 §3.1 [41] Attribute: Name Eq AttValue.
@@ -632,11 +659,7 @@ const char* XmlScanner::Attribute(const char* p) {
   const char* q = predicted_ ? PredictedName(p, &colon) : nullptr;
   if (!q) {
     q = QName(p, &colon);
-    if (raw_.empty()) {
-      const std::string_view first(p, static_cast<std::size_t>(q - p));
-      shape_ = &ShapeOf(element_, first);
-      predicted_ = OpensAs(*shape_, element_, first);
-    }
+    if (raw_.empty()) ChooseShape(std::string_view(p, static_cast<std::size_t>(q - p)));
   }
   raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
@@ -690,10 +713,22 @@ const char* XmlScanner::AttributeValue(const char* p) {
 
 // The place of the shape of a tag: chosen by a few bytes of its element's
 // name and of its first attribute's (empty: none).
-inline XmlScanner::Shape& XmlScanner::ShapeOf(std::string_view qname, std::string_view first) {
+inline XmlScanner::Shape* XmlScanner::ShapeOf(std::string_view qname, std::string_view first) {
   std::size_t h = qname.size() * 31 + U(qname.back()) * 7 + U(qname[qname.size() / 2]);
   if (!first.empty()) h = h * 33 + first.size() * 7 + U(first.back()) + U(first[first.size() / 2]) * 5;
-  return shapes_[(h ^ (h >> 6)) % std::size(shapes_)];
+  return shapes_ + 2 * ((h ^ (h >> 6)) % (std::size(shapes_) / 2));
+}
+
+// The shape of the tag being read, by its element's and first attribute's
+// (empty: none) names: the way of their set that has them, or else the
+// place for it.
+inline void XmlScanner::ChooseShape(std::string_view first) {
+  shape_ = ShapeOf(element_, first);
+  predicted_ = true;
+  if (OpensAs(*shape_, element_, first)) return;
+  ++shape_;
+  if (OpensAs(*shape_, element_, first)) return;
+  Unpredicted();
 }
 
 // True when the shape's element name is `qname` and its first attribute
@@ -712,13 +747,18 @@ inline bool XmlScanner::OpensAs(const Shape& shape, std::string_view qname, std:
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
   const std::size_t before = declarations_ ? bindings_.size() : 0;
-  if (raw_.empty()) {
-    shape_ = &ShapeOf(qname, {});
-    predicted_ = OpensAs(*shape_, qname, {});
+  if (raw_.empty()) ChooseShape({});
+  if (predicted_ && shape_->ends.size() != raw_.size()) {
+    if (SameSoFar(*OtherWay(), raw_.size()) && OtherWay()->ends.size() == raw_.size()) {
+      shape_ = OtherWay();
+    } else {
+      Unpredicted();
+    }
   }
   Shape* const shape = declarations_ ? nullptr : shape_;
   std::string_view ns;
-  if (shape && predicted_ && shape->ends.size() == raw_.size() && shape->generation == bindingsGeneration_) {
+  if (shape) shape->used = ++tags_;
+  if (shape && predicted_ && shape->generation == bindingsGeneration_) {
     ns = shape->ns;
     attributes_.resize(raw_.size());
     for (std::size_t i = 0; i < raw_.size(); ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};

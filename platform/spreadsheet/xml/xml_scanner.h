@@ -75,9 +75,14 @@ class XmlScanner {
   const char* Attribute(const char* p);
   const char* AttributeValue(const char* p);
   void OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty);
-  Shape& ShapeOf(std::string_view qname, std::string_view first);
+  Shape* ShapeOf(std::string_view qname, std::string_view first);
   bool OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const;
+  void ChooseShape(std::string_view first);
+  bool SameSoFar(const Shape& shape, std::size_t count) const;
+  Shape* OtherWay() { return shapes_ + ((shape_ - shapes_) ^ 1); }
+  void Unpredicted();
   const char* PredictedName(const char* p, std::size_t* colon);
+  const char* NextName(const Shape& shape, const char* p, std::size_t* colon) const;
   void Keep(Shape& shape, std::string_view qname, std::size_t colon, std::string_view ns);
   void ResolveAttributes(const char* p);
   void CheckDuplicates();
@@ -171,10 +176,12 @@ class XmlScanner {
     std::vector<std::size_t> ends;      // where each attribute's ends in `names`
     std::string_view ns;                // the element's namespace
     std::vector<XmlName> attributes;    // local names pointing into `names`
+    std::uint64_t used = 0;             // when a tag last had it
   };
-  Shape shapes_[64];
+  Shape shapes_[64];  // in sets of two ways
+  std::uint64_t tags_ = 0;  // start tags read
   std::string_view element_;  // the qualified name of the start tag being read
-  Shape* shape_ = nullptr;    // the place of its shape, chosen by its element's and first attribute's names
+  Shape* shape_ = nullptr;    // its shape, or the place for it, in the set its element's and first attribute's names choose
   bool predicted_ = false;    // its names so far are those of the shape there
   std::vector<RawAttribute> raw_;
   Bytes values_;  // the attribute values of the tag being read, each ended by a NUL

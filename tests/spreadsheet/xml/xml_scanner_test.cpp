@@ -198,6 +198,12 @@ TEST(XmlScanner, TagsOfARepeatedShape) {
        "<{}r><{urn:p}a></{urn:p}a><{urn:q}a></{urn:q}a><{urn:p}a></{urn:p}a><{}pa></{}pa></{}r>"},
       {"an attribute more or fewer", R"(<r><c x="1"/><c x="1" y="2"/><c/><c x="3"/></r>)",
        "<{}r><{}c {}x=1></{}c><{}c {}x=1 {}y=2></{}c><{}c></{}c><{}c {}x=3></{}c></{}r>"},
+      {"shapes that share their element and first attribute, in turns",
+       R"(<r><c a="1" b="2"/><c a="1"/><c a="1" b="2" d="3"/><c a="1" d="3"/><c a="1" b="2"/><c a="1" d="4"/></r>)",
+       "<{}r><{}c {}a=1 {}b=2></{}c><{}c {}a=1></{}c><{}c {}a=1 {}b=2 {}d=3></{}c><{}c {}a=1 {}d=3></{}c>"
+       "<{}c {}a=1 {}b=2></{}c><{}c {}a=1 {}d=4></{}c></{}r>"},
+      {"a name repeated after two shapes with the same start",
+       R"(<r><c a="1" b="2"/><c a="1" d="2"/><c a="1" b="2" b="3"/></r>)", "fault: duplicate attribute @1"},
       {"a prefix rebound between two tags of the same shape",
        R"(<r xmlns:p="urn:1"><p:c p:x="1"/><s xmlns:p="urn:2"><p:c p:x="2"/></s><p:c p:x="3"/></r>)",
        "<{}r><{urn:1}c {urn:1}x=1></{urn:1}c><{}s><{urn:2}c {urn:2}x=2></{urn:2}c></{}s>"
