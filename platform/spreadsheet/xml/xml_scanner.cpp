@@ -663,7 +663,14 @@ const char* XmlScanner::Attribute(const char* p) {
   }
   raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
-  if (end_ - q > 1 && q[0] == '=' && (q[1] == '"' || q[1] == '\'')) return AttributeValue(q + 1);  // as most are written
+  if (end_ - q > 1 && q[0] == '=' && (q[1] == '"' || q[1] == '\'')) {  // as most are written
+    const char* v = SkipValue(q + 2, end_);
+    if (v < end_ && *v == q[1]) {  // and the value a plain run
+      values_.PutEnded(q + 2, static_cast<std::size_t>(v - q - 2));
+      return v + 1;
+    }
+    return AttributeValue(q + 1);
+  }
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
   q = Space(q + 1);
@@ -757,11 +764,13 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
   }
   Shape* const shape = declarations_ ? nullptr : shape_;
   std::string_view ns;
+  std::size_t count;  // of the attributes in attributes_
   if (shape) shape->used = ++tags_;
   if (shape && predicted_ && shape->generation == bindingsGeneration_) {
     ns = shape->ns;
-    attributes_.resize(raw_.size());
-    for (std::size_t i = 0; i < raw_.size(); ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};
+    count = raw_.size();
+    if (attributes_.size() < count) attributes_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};
   } else {
     CheckDuplicates();
     for (const RawAttribute& a : raw_) {
@@ -775,6 +784,7 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
     ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
     if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
     ResolveAttributes(p);
+    count = attributes_.size();
     CheckExpandedDuplicates();
     if (shape) Keep(*shape, qname, colon, ns);
   }
@@ -784,7 +794,7 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
   names_.Put(qname.data(), qname.size());
   const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
   Event(p, next);
-  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), attributes_.size())) || !empty) return;
+  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), count)) || !empty) return;
   Close(p, next);
 }
 
