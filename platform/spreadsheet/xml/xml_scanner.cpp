@@ -575,21 +575,23 @@ const char* XmlScanner::AnyQName(const char* p, std::size_t* colon) {
 const char* XmlScanner::StartTag(const char* p) {
   std::size_t colon;
   const char* q = nullptr;
+  predicted_ = false;
   if (!open_.empty() && open_.back().child) {
     // Mostly the element its sibling before was: the same name byte for
-    // byte, ended there, is a name checked before.
-    const Shape& s = *open_.back().child;
+    // byte, ended there, is a name checked before; its attributes are
+    // likely the sibling's too.
+    Shape& s = *open_.back().child;
     const std::size_t n = s.element;
     if (n > 0 && static_cast<std::size_t>(end_ - p) > n + 1 && SameBytes(p + 1, s.names.data(), n) &&
         U(p[n + 1]) < 0x80 && !kNameByte[U(p[n + 1])]) {
       q = p + 1 + n;
       colon = s.colon;
+      shape_ = &s, predicted_ = true;
     }
   }
   if (!q) q = QName(p + 1, &colon);
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
   element_ = qname;
-  predicted_ = false;
   raw_.clear();
   values_.size = 0;
   declarations_ = false;
@@ -611,7 +613,7 @@ const char* XmlScanner::StartTag(const char* p) {
 inline const char* XmlScanner::NextName(const Shape& shape, const char* p, std::size_t* colon) const {
   const std::size_t i = raw_.size();
   if (i >= shape.ends.size()) return nullptr;
-  const std::size_t at = shape.ends[i - 1];
+  const std::size_t at = i == 0 ? shape.element : shape.ends[i - 1];
   const std::size_t n = shape.ends[i] - at;
   if (static_cast<std::size_t>(end_ - p) <= n || !SameBytes(p, shape.names.data() + at, n) || U(p[n]) >= 0x80 ||
       kNameByte[U(p[n])])
@@ -754,7 +756,7 @@ inline bool XmlScanner::OpensAs(const Shape& shape, std::string_view qname, std:
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
   const std::size_t before = declarations_ ? bindings_.size() : 0;
-  if (raw_.empty()) ChooseShape({});
+  if (raw_.empty() && !(predicted_ && shape_->ends.empty())) ChooseShape({});
   if (predicted_ && shape_->ends.size() != raw_.size()) {
     if (SameSoFar(*OtherWay(), raw_.size()) && OtherWay()->ends.size() == raw_.size()) {
       shape_ = OtherWay();

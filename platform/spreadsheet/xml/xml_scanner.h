@@ -59,7 +59,7 @@ class XmlScanner {
     std::string_view ns;   // its namespace: the string of the binding in force for it
     bool declares;         // it declared namespaces
     std::size_t bindings;  // how many bindings were in scope before it (when it declared any)
-    const Shape* child;  // the shape of the last start tag directly inside it, or null
+    Shape* child;          // the shape of the last start tag directly inside it, or null
   };
 
   const char* Scan(const char* begin, const char* end, bool final, std::uint64_t at);
