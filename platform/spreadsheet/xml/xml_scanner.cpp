@@ -791,8 +791,16 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
     if (shape) Keep(*shape, qname, colon, ns);
   }
   rootSeen_ = true;
-  if (shape && !open_.empty()) open_.back().child = shape;
-  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before, nullptr});
+  if (!open_.empty()) {
+    OpenElement& parent = open_.back();
+    if (shape) {
+      if (!parent.parent && parent.shape) parent.shape->firstChild = shape;
+      parent.child = shape;
+    }
+    parent.parent = true;
+  }
+  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before, shape,
+                   shape ? shape->firstChild : nullptr, false});
   names_.Put(qname.data(), qname.size());
   const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
   Event(p, next);
@@ -824,6 +832,7 @@ void XmlScanner::Keep(Shape& shape, std::string_view qname, std::size_t colon, s
   shape.names.assign(qname);
   shape.element = qname.size();
   shape.colon = colon;
+  shape.firstChild = nullptr;
   shape.ends.clear();
   for (const RawAttribute& a : raw_) {
     shape.names.append(a.qname);

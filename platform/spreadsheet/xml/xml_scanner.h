@@ -59,7 +59,10 @@ class XmlScanner {
     std::string_view ns;   // its namespace: the string of the binding in force for it
     bool declares;         // it declared namespaces
     std::size_t bindings;  // how many bindings were in scope before it (when it declared any)
-    Shape* child;          // the shape of the last start tag directly inside it, or null
+    Shape* shape;          // its own shape, or null
+    Shape* child;          // the shape of the last start tag directly inside it (at first, the
+                           // first child's of the last element of its shape), or null
+    bool parent;           // a start tag was read directly inside it
   };
 
   const char* Scan(const char* begin, const char* end, bool final, std::uint64_t at);
@@ -177,6 +180,7 @@ class XmlScanner {
     std::string_view ns;                // the element's namespace
     std::vector<XmlName> attributes;    // local names pointing into `names`
     std::uint64_t used = 0;             // when a tag last had it
+    Shape* firstChild = nullptr;        // the shape of the first start tag inside the last element of this shape
   };
   Shape shapes_[64];  // in sets of two ways
   std::uint64_t tags_ = 0;  // start tags read

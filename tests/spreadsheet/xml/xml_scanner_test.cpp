@@ -193,6 +193,10 @@ TEST(XmlScanner, TagsOfARepeatedShape) {
        "<r><ab/><abc/><ab.c/><ab/><a/><ab\xC3\xA9/><ab x=\"1\"/></r>",
        "<{}r><{}ab></{}ab><{}abc></{}abc><{}ab.c></{}ab.c><{}ab></{}ab><{}a></{}a><{}ab\xC3\xA9></{}ab\xC3\xA9>"
        "<{}ab {}x=1></{}ab></{}r>"},
+      {"first children that differ from the first child of the element before",
+       R"(<r><a><b x="1"/></a><a><bc/></a><a><b y="2"/></a><a><b x="3"/><b/></a><a/></r>)",
+       "<{}r><{}a><{}b {}x=1></{}b></{}a><{}a><{}bc></{}bc></{}a><{}a><{}b {}y=2></{}b></{}a>"
+       "<{}a><{}b {}x=3></{}b><{}b></{}b></{}a><{}a></{}a></{}r>"},
       {"siblings with the same local name under other prefixes",
        R"(<r xmlns:p="urn:p" xmlns:q="urn:q"><p:a/><q:a/><p:a/><pa/></r>)",
        "<{}r><{urn:p}a></{urn:p}a><{urn:q}a></{urn:q}a><{urn:p}a></{urn:p}a><{}pa></{}pa></{}r>"},
