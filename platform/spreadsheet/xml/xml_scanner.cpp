@@ -103,6 +103,63 @@ const char* SkipAsciiName(const char* p, const char* end, int* colons, const cha
   return p;
 }
 
+#if defined(__SSE2__)
+unsigned Mask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
+__m128i Is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
+
+// Of the 16 bytes v, how many from the first are plain: not among the bytes
+// `special` marks (all from 0x80 among them), or a two-byte UTF-8 sequence
+// (C2..DF, then 80..BF: U+0080 to U+07FF, always a Char) taken whole.
+unsigned PlainPrefix(__m128i v, __m128i special) {
+  const unsigned s = Mask(special);
+  const auto first = static_cast<unsigned>(std::countr_zero(s | 0x10000u));
+  if (first == 16 || ((Mask(v) >> first) & 1) == 0) return first;  // ASCII up to an ASCII stop
+  const unsigned lead = Mask(InRange(v, '\xC2', '\xDF'));
+  const unsigned next = Mask(InRange(v, '\x80', '\xBF'));
+  // Stop at any other special byte, a continuation byte without its lead
+  // and a lead without its continuation; a sequence cut by the block's end
+  // is left to the next block.
+  const unsigned bad = (s & ~(lead | next)) | (next ^ ((lead << 1) & 0xFFFFu));
+  auto n = static_cast<unsigned>(std::countr_zero(bad | 0x10000u));
+  if (n > 0 && ((lead >> (n - 1)) & 1) != 0) --n;
+  return n;
+}
+#endif
+
+// Past the plain bytes of character data from p: those kText calls plain
+// and, 16 at a time where the processor has SSE2, two-byte sequences.
+const char* SkipText(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 0x20 but tab and LF, from 0x80 (below zero as signed), '<', '&', ']'.
+    const __m128i control = _mm_andnot_si128(_mm_or_si128(Is(v, '\t'), Is(v, '\n')), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    const unsigned n = PlainPrefix(v, _mm_or_si128(control, _mm_or_si128(Is(v, '<'), _mm_or_si128(Is(v, '&'), Is(v, ']')))));
+    p += n;
+    if (n < 15) return p;
+  }
+#endif
+  while (p < end && kText[U(*p)] == kPlain) ++p;
+  return p;
+}
+
+// The same for attribute values, where kValue tells the plain bytes.
+const char* SkipValue(const char* p, const char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // Below 0x20, from 0x80, '<', '&' and both quotes.
+    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), Is(v, '<')),
+                                         _mm_or_si128(Is(v, '&'), _mm_or_si128(Is(v, '"'), Is(v, '\''))));
+    const unsigned n = PlainPrefix(v, special);
+    p += n;
+    if (n < 15) return p;
+  }
+#endif
+  while (p < end && kValue[U(*p)] == kPlain) ++p;
+  return p;
+}
+
 // The UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, std::uint32_t c) {
   if (c < 0x80) {
@@ -120,6 +177,29 @@ void AppendUtf8(std::string& out, std::uint32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
+}
+
+std::uint64_t Load8(const char* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+std::uint32_t Load4(const char* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+// The same n bytes at a and b; eight at a time, as most names are longer.
+inline bool SameBytes(const char* a, const char* b, std::size_t n) {
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (Load8(a + i) != Load8(b + i)) return false;
+    return Load8(a + n - 8) == Load8(b + n - 8);
+  }
+  if (n >= 4) return Load4(a) == Load4(b) && Load4(a + n - 4) == Load4(b + n - 4);
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
 }
 
 // XML 1.0 §2.2 [2] Char.
@@ -158,6 +238,10 @@ int CharLength(const char* p, const char* end) {
 }
 
 }  // namespace
+
+void XmlScanner::Bytes::Grow(std::size_t n) { buffer.resize(std::max(2 * buffer.size(), size + n + 256)); }
+
+void XmlScanner::Bytes::Copy(char* d, const char* p, std::size_t n) { std::memcpy(d, p, n); }
 
 XmlScanner::XmlScanner(XmlStream& stream, std::size_t skip) : stream_(stream), skip_(skip) {
   Declare("xml", kXmlNamespace);  // Namespaces §3: bound by definition
@@ -305,7 +389,7 @@ const char* XmlScanner::Outside(const char* p) {
 const char* XmlScanner::Text(const char* p) {
   const char* run = p;
   while (p < end_) {
-    while (p < end_ && kText[U(*p)] == kPlain) ++p;
+    p = SkipText(p, end_);
     if (p == end_) break;
     const char c = *p;
     if (c == '<' || c == '&') break;
@@ -490,10 +574,26 @@ const char* XmlScanner::AnyQName(const char* p, std::size_t* colon) {
 // XML 1.0 §3.1 [40], [44]: '<' Name (S Attribute)* S? ('>' | '/>').
 const char* XmlScanner::StartTag(const char* p) {
   std::size_t colon;
-  const char* q = QName(p + 1, &colon);
+  const char* q = nullptr;
+  predicted_ = false;
+  if (!open_.empty() && open_.back().child) {
+    // Mostly the element its sibling before was: the same name byte for
+    // byte, ended there, is a name checked before; its attributes are
+    // likely the sibling's too.
+    Shape& s = *open_.back().child;
+    const std::size_t n = s.element;
+    if (n > 0 && static_cast<std::size_t>(end_ - p) > n + 1 && SameBytes(p + 1, s.names.data(), n) &&
+        U(p[n + 1]) < 0x80 && !kNameByte[U(p[n + 1])]) {
+      q = p + 1 + n;
+      colon = s.colon;
+      shape_ = &s, predicted_ = true;
+    }
+  }
+  if (!q) q = QName(p + 1, &colon);
   const std::string_view qname(p + 1, static_cast<std::size_t>(q - p - 1));
+  element_ = qname;
   raw_.clear();
-  values_.clear();
+  values_.size = 0;
   declarations_ = false;
   for (;;) {
     const char* s = Space(q);
@@ -508,12 +608,71 @@ const char* XmlScanner::StartTag(const char* p) {
   }
 }
 
+// The attribute name at p when it is the one `shape` has next, byte for
+// byte and ended there: a name checked before. Otherwise nothing.
+inline const char* XmlScanner::NextName(const Shape& shape, const char* p, std::size_t* colon) const {
+  const std::size_t i = raw_.size();
+  if (i >= shape.ends.size()) return nullptr;
+  const std::size_t at = i == 0 ? shape.element : shape.ends[i - 1];
+  const std::size_t n = shape.ends[i] - at;
+  if (static_cast<std::size_t>(end_ - p) <= n || !SameBytes(p, shape.names.data() + at, n) || U(p[n]) >= 0x80 ||
+      kNameByte[U(p[n])])
+    return nullptr;
+  const std::size_t local = shape.attributes[i].local.size();
+  *colon = local == n ? kNone : n - local - 1;
+  return p + n;
+}
+
+// The next attribute name as the tag's shape or the other way of its set
+// has it (when that has the same names so far), or nothing: the tag is of
+// neither shape.
+inline const char* XmlScanner::PredictedName(const char* p, std::size_t* colon) {
+  if (const char* q = NextName(*shape_, p, colon)) return q;
+  Shape* const other = OtherWay();
+  if (SameSoFar(*other, raw_.size())) {
+    if (const char* q = NextName(*other, p, colon)) return shape_ = other, q;
+  }
+  Unpredicted();
+  return nullptr;
+}
+
+// No shape has the tag's names: the way used longer ago is the place for them.
+void XmlScanner::Unpredicted() {
+  Shape* const other = OtherWay();
+  if (other->used < shape_->used) shape_ = other;
+  predicted_ = false;
+}
+
+// True when the shape has the element name and the first `count`
+// attribute names of the tag being read, byte for byte.
+bool XmlScanner::SameSoFar(const Shape& shape, std::size_t count) const {
+  if (count == 0 || shape.ends.size() < count || !OpensAs(shape, element_, raw_[0].qname)) return false;
+  for (std::size_t j = 1; j < count; ++j) {
+    const std::string_view n = raw_[j].qname;
+    const std::size_t at = shape.ends[j - 1];
+    if (shape.ends[j] - at != n.size() || !SameBytes(n.data(), shape.names.data() + at, n.size())) return false;
+  }
+  return true;
+}
+
 // XML 1.0 §3.1 [41] Attribute: Name Eq AttValue.
 const char* XmlScanner::Attribute(const char* p) {
   std::size_t colon;
-  const char* q = QName(p, &colon);
-  raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size()});
+  const char* q = predicted_ ? PredictedName(p, &colon) : nullptr;
+  if (!q) {
+    q = QName(p, &colon);
+    if (raw_.empty()) ChooseShape(std::string_view(p, static_cast<std::size_t>(q - p)));
+  }
+  raw_.push_back({std::string_view(p, static_cast<std::size_t>(q - p)), colon, values_.size});
   if (IsDeclaration(raw_.back())) declarations_ = true;
+  if (end_ - q > 1 && q[0] == '=' && (q[1] == '"' || q[1] == '\'')) {  // as most are written
+    const char* v = SkipValue(q + 2, end_);
+    if (v < end_ && *v == q[1]) {  // and the value a plain run
+      values_.PutEnded(q + 2, static_cast<std::size_t>(v - q - 2));
+      return v + 1;
+    }
+    return AttributeValue(q + 1);
+  }
   q = Space(q);
   if (*q != '=') Fail(q, kInvalid);
   q = Space(q + 1);
@@ -529,49 +688,128 @@ const char* XmlScanner::AttributeValue(const char* p) {
   const char* q = p + 1;
   for (;;) {
     const char* run = q;
-    while (q < end_ && kValue[U(*q)] == kPlain) ++q;
-    values_.append(run, static_cast<std::size_t>(q - run));
+    q = SkipValue(q, end_);
+    if (q < end_ && *q == quote) {  // the whole value, or the rest of it, in one run
+      values_.PutEnded(run, static_cast<std::size_t>(q - run));
+      return q + 1;
+    }
+    values_.Put(run, static_cast<std::size_t>(q - run));
     Need(q);
     const char c = *q;
     if (c == quote) break;
     if (c == '<') Fail(q, kInvalid);
     if (c == '"' || c == '\'') {
-      values_ += *q++;
+      values_.Put(*q++);
       continue;
     }
     if (c == '&') {
-      q = Reference(q, values_);
+      scratch_.clear();
+      q = Reference(q, scratch_);
+      values_.Put(scratch_.data(), scratch_.size());
     } else if (c == '\t' || c == '\n' || c == '\r') {
       if (c == '\r') Need(q + 1);
       q += (c == '\r' && q[1] == '\n') ? 2 : 1;
-      values_ += ' ';
+      values_.Put(' ');
     } else {
       const char* n = Char(q);
-      values_.append(q, static_cast<std::size_t>(n - q));
+      values_.Put(q, static_cast<std::size_t>(n - q));
       q = n;
     }
   }
-  values_ += '\0';
+  values_.Put('\0');
   return q + 1;
+}
+
+// The place of the shape of a tag: chosen by a few bytes of its element's
+// name and of its first attribute's (empty: none).
+inline XmlScanner::Shape* XmlScanner::ShapeOf(std::string_view qname, std::string_view first) {
+  std::size_t h = qname.size() * 31 + U(qname.back()) * 7 + U(qname[qname.size() / 2]);
+  if (!first.empty()) h = h * 33 + first.size() * 7 + U(first.back()) + U(first[first.size() / 2]) * 5;
+  return shapes_ + 2 * ((h ^ (h >> 6)) % (std::size(shapes_) / 2));
+}
+
+// The shape of the tag being read, by its element's and first attribute's
+// (empty: none) names: the way of their set that has them, or else the
+// place for it.
+inline void XmlScanner::ChooseShape(std::string_view first) {
+  shape_ = ShapeOf(element_, first);
+  predicted_ = true;
+  if (OpensAs(*shape_, element_, first)) return;
+  ++shape_;
+  if (OpensAs(*shape_, element_, first)) return;
+  Unpredicted();
+}
+
+// True when the shape's element name is `qname` and its first attribute
+// name `first` (or it has none when that is empty), byte for byte.
+inline bool XmlScanner::OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const {
+  if (shape.element != qname.size() || !SameBytes(qname.data(), shape.names.data(), qname.size())) return false;
+  if (first.empty()) return shape.ends.empty();
+  return !shape.ends.empty() && shape.ends[0] - shape.element == first.size() &&
+         SameBytes(first.data(), shape.names.data() + shape.element, first.size());
 }
 
 // A start tag read whole: its namespace declarations take effect for it
 // and its content (Namespaces §6.1), then its names are resolved and it
-// goes to the handler.
+// goes to the handler. A tag of a shape seen before takes the names
+// resolved then.
 void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty) {
   token_ = p;
-  CheckDuplicates();
-  const std::size_t before = bindings_.size();
-  for (const RawAttribute& a : raw_) {
-    if (!declarations_) break;
-    const std::string_view uri(values_.data() + a.value);
-    if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
-    if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
+  const std::size_t before = declarations_ ? bindings_.size() : 0;
+  if (raw_.empty() && !(predicted_ && shape_->ends.empty())) ChooseShape({});
+  if (predicted_ && shape_->ends.size() != raw_.size()) {
+    if (SameSoFar(*OtherWay(), raw_.size()) && OtherWay()->ends.size() == raw_.size()) {
+      shape_ = OtherWay();
+    } else {
+      Unpredicted();
+    }
   }
-  if (bindings_.size() != before) ++bindingsGeneration_;
-  int binding;
-  const std::string_view ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
-  if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
+  Shape* const shape = declarations_ ? nullptr : shape_;
+  std::string_view ns;
+  std::size_t count;  // of the attributes in attributes_
+  if (shape) shape->used = ++tags_;
+  if (shape && predicted_ && shape->generation == bindingsGeneration_) {
+    ns = shape->ns;
+    count = raw_.size();
+    if (attributes_.size() < count) attributes_.resize(count);
+    for (std::size_t i = 0; i < count; ++i) attributes_[i] = {shape->attributes[i], values_.data() + raw_[i].value};
+  } else {
+    CheckDuplicates();
+    for (const RawAttribute& a : raw_) {
+      if (!declarations_) break;
+      const std::string_view uri(values_.data() + a.value);
+      if (a.colon == kNone && a.qname == "xmlns") Declare({}, uri);
+      if (a.colon == 5 && a.qname.substr(0, 5) == "xmlns") Declare(a.qname.substr(6), uri);
+    }
+    if (declarations_ && bindings_.size() != before) ++bindingsGeneration_;
+    int binding;
+    ns = Resolve(colon == kNone ? std::string_view() : qname.substr(0, colon), &binding);
+    if (colon != kNone && binding < 0) Fail(p, "unbound prefix");
+    ResolveAttributes(p);
+    count = attributes_.size();
+    CheckExpandedDuplicates();
+    if (shape) Keep(*shape, qname, colon, ns);
+  }
+  rootSeen_ = true;
+  if (!open_.empty()) {
+    OpenElement& parent = open_.back();
+    if (shape) {
+      if (!parent.parent && parent.shape) parent.shape->firstChild = shape;
+      parent.child = shape;
+    }
+    parent.parent = true;
+  }
+  open_.push_back({names_.size, qname.size(), colon, ns, declarations_ && bindings_.size() != before, before, shape,
+                   shape ? shape->firstChild : nullptr, false});
+  names_.Put(qname.data(), qname.size());
+  const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
+  Event(p, next);
+  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), count)) || !empty) return;
+  Close(p, next);
+}
+
+// The attributes of the tag read, namespace declarations left out, their names resolved.
+void XmlScanner::ResolveAttributes(const char* p) {
   attributes_.clear();
   for (const RawAttribute& a : raw_) {
     if (declarations_ && IsDeclaration(a)) continue;
@@ -585,14 +823,29 @@ void XmlScanner::OpenTag(const char* p, const char* next, std::string_view qname
     if (b < 0) Fail(p, "unbound prefix");
     attributes_.push_back({{uri, a.qname.substr(a.colon + 1)}, value});
   }
-  CheckExpandedDuplicates();
-  rootSeen_ = true;
-  open_.push_back({names_.size(), qname.size(), colon, binding, before});
-  names_.append(qname);
-  const XmlName name{ns, colon == kNone ? qname : qname.substr(colon + 1)};
-  Event(p, next);
-  if (!stream_.OnStart(name, XmlAttributes(attributes_.data(), attributes_.size())) || !empty) return;
-  Close(p, next);
+}
+
+// Remembers the names of the tag read (without namespace declarations)
+// as they were resolved and checked.
+void XmlScanner::Keep(Shape& shape, std::string_view qname, std::size_t colon, std::string_view ns) {
+  shape.generation = bindingsGeneration_;
+  shape.names.assign(qname);
+  shape.element = qname.size();
+  shape.colon = colon;
+  shape.firstChild = nullptr;
+  shape.ends.clear();
+  for (const RawAttribute& a : raw_) {
+    shape.names.append(a.qname);
+    shape.ends.push_back(shape.names.size());
+  }
+  shape.ns = ns;
+  shape.attributes.clear();
+  std::size_t at = shape.element;
+  for (std::size_t i = 0; i < raw_.size(); ++i) {
+    const std::string_view own(shape.names.data() + at, raw_[i].qname.size());
+    shape.attributes.push_back({attributes_[i].name.ns, raw_[i].colon == kNone ? own : own.substr(raw_[i].colon + 1)});
+    at = shape.ends[i];
+  }
 }
 
 // Namespaces §6.3: no two attributes with the same expanded name (those
@@ -651,7 +904,6 @@ void XmlScanner::Declare(std::string_view prefix, std::string_view uri) {
 
 // Ends the bindings of an element that closes, the ones they hid in force again.
 void XmlScanner::Undeclare(std::size_t keep) {
-  if (bindings_.size() == keep) return;
   while (bindings_.size() > keep) {
     const Binding& b = bindings_.back();
     if (b.shadowed < 0) {
@@ -695,7 +947,7 @@ const char* XmlScanner::EndTag(const char* p) {
     const OpenElement& e = open_.back();
     const char* name = p + 2;
     if (static_cast<std::size_t>(end_ - name) > e.length && name[e.length] == '>' &&
-        std::memcmp(name, names_.data() + e.name, e.length) == 0) {
+        SameBytes(name, names_.data() + e.name, e.length)) {
       Close(p, name + e.length + 1);
       return name + e.length + 1;
     }
@@ -706,7 +958,7 @@ const char* XmlScanner::EndTag(const char* p) {
   if (*s != '>') Fail(s, kInvalid);
   if (open_.empty()) Fail(p, rootSeen_ ? "junk after document element" : kInvalid);
   const OpenElement& e = open_.back();
-  if (std::string_view(p + 2, static_cast<std::size_t>(q - p - 2)) != std::string_view(names_).substr(e.name, e.length))
+  if (std::string_view(p + 2, static_cast<std::size_t>(q - p - 2)) != std::string_view(names_.data() + e.name, e.length))
     Fail(p + 2, "mismatched tag");
   Close(p, s + 1);
   return s + 1;
@@ -714,14 +966,12 @@ const char* XmlScanner::EndTag(const char* p) {
 
 void XmlScanner::Close(const char* p, const char* next) {
   const OpenElement e = open_.back();
-  const std::string_view qname = std::string_view(names_).substr(e.name, e.length);
-  const std::string_view ns =
-      e.binding < 0 ? std::string_view() : std::string_view(bindings_[static_cast<std::size_t>(e.binding)].uri);
+  const std::string_view qname(names_.data() + e.name, e.length);
   Event(p, next);
-  stream_.OnEnd({ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
+  stream_.OnEnd({e.ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
   open_.pop_back();
-  names_.resize(e.name);
-  Undeclare(e.bindings);
+  names_.size = e.name;
+  if (e.declares) Undeclare(e.bindings);
 }
 
 // XML 1.0 §2.5 [15]: '<!--' ((Char - '-') | ('-' (Char - '-')))* '-->'.

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <deque>
@@ -50,12 +51,18 @@ class XmlScanner {
     std::string uri;     // empty: the default namespace undeclared
     int shadowed;        // the binding of the same prefix it hides, or -1
   };
+  struct Shape;
   struct OpenElement {
     std::size_t name;      // offset of its qualified name in names_
     std::size_t length;    // of the qualified name
     std::size_t colon;     // npos without a prefix
-    int binding;           // its namespace, or -1 for none
-    std::size_t bindings;  // how many bindings were in scope before it
+    std::string_view ns;   // its namespace: the string of the binding in force for it
+    bool declares;         // it declared namespaces
+    std::size_t bindings;  // how many bindings were in scope before it (when it declared any)
+    Shape* shape;          // its own shape, or null
+    Shape* child;          // the shape of the last start tag directly inside it (at first, the
+                           // first child's of the last element of its shape), or null
+    bool parent;           // a start tag was read directly inside it
   };
 
   const char* Scan(const char* begin, const char* end, bool final, std::uint64_t at);
@@ -71,6 +78,16 @@ class XmlScanner {
   const char* Attribute(const char* p);
   const char* AttributeValue(const char* p);
   void OpenTag(const char* p, const char* next, std::string_view qname, std::size_t colon, bool empty);
+  Shape* ShapeOf(std::string_view qname, std::string_view first);
+  bool OpensAs(const Shape& shape, std::string_view qname, std::string_view first) const;
+  void ChooseShape(std::string_view first);
+  bool SameSoFar(const Shape& shape, std::size_t count) const;
+  Shape* OtherWay() { return shapes_ + ((shape_ - shapes_) ^ 1); }
+  void Unpredicted();
+  const char* PredictedName(const char* p, std::size_t* colon);
+  const char* NextName(const Shape& shape, const char* p, std::size_t* colon) const;
+  void Keep(Shape& shape, std::string_view qname, std::size_t colon, std::string_view ns);
+  void ResolveAttributes(const char* p);
   void CheckDuplicates();
   void CheckExpandedDuplicates();
   void Undeclare(std::size_t keep);
@@ -108,7 +125,40 @@ class XmlScanner {
 
   bool rootSeen_ = false;
   std::vector<OpenElement> open_;
-  std::string names_;  // the qualified names of the open elements, end to end
+  // Bytes written end to end; runs of a few bytes are copied without a call.
+  struct Bytes {
+    std::string buffer;    // as long as the room there is
+    std::size_t size = 0;  // of what was written
+    const char* data() const { return buffer.data(); }
+    void Put(const char* p, std::size_t n) {
+      if (buffer.size() - size < n) Grow(n);
+      char* d = buffer.data() + size;
+      size += n;
+      if (n > 16) return Copy(d, p, n);
+      if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+      } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+      } else {
+        for (std::size_t i = 0; i < n; ++i) d[i] = p[i];
+      }
+    }
+    // n bytes and a NUL.
+    void PutEnded(const char* p, std::size_t n) {
+      if (buffer.size() - size <= n) Grow(n + 1);
+      Put(p, n);
+      buffer[size++] = '\0';
+    }
+    void Put(char c) {
+      if (buffer.size() == size) Grow(1);
+      buffer[size++] = c;
+    }
+    void Grow(std::size_t n);
+    static void Copy(char* d, const char* p, std::size_t n);
+  };
+  Bytes names_;  // the qualified names of the open elements, end to end
   std::deque<Binding> bindings_;  // in scope, innermost last; a deque keeps their prefixes in place
   std::unordered_map<std::string_view, int> innermost_;  // prefix -> its binding in force
   std::uint64_t bindingsGeneration_ = 0;
@@ -118,8 +168,27 @@ class XmlScanner {
     std::string_view prefix;  // the binding's own strings
     std::string_view uri;
   } cache_[64];
+  // A start tag's names, resolved: the next tags with the same qualified
+  // names in the same order, no namespace declaration among them and the
+  // bindings unchanged, resolve to the same and pass the same checks.
+  struct Shape {
+    std::uint64_t generation = ~std::uint64_t{0};  // of the bindings it was resolved in
+    std::string names;                  // the element's qualified name, then each attribute's, end to end
+    std::size_t element = 0;            // the length of the element's
+    std::size_t colon = 0;              // and where its colon is (npos: none)
+    std::vector<std::size_t> ends;      // where each attribute's ends in `names`
+    std::string_view ns;                // the element's namespace
+    std::vector<XmlName> attributes;    // local names pointing into `names`
+    std::uint64_t used = 0;             // when a tag last had it
+    Shape* firstChild = nullptr;        // the shape of the first start tag inside the last element of this shape
+  };
+  Shape shapes_[64];  // in sets of two ways
+  std::uint64_t tags_ = 0;  // start tags read
+  std::string_view element_;  // the qualified name of the start tag being read
+  Shape* shape_ = nullptr;    // its shape, or the place for it, in the set its element's and first attribute's names choose
+  bool predicted_ = false;    // its names so far are those of the shape there
   std::vector<RawAttribute> raw_;
-  std::string values_;  // the attribute values of the tag being read, each ended by a NUL
+  Bytes values_;  // the attribute values of the tag being read, each ended by a NUL
   bool declarations_ = false;  // among them a namespace declaration
   std::vector<XmlAttribute> attributes_;
   std::vector<std::pair<std::string_view, std::string_view>> expanded_;

@@ -179,6 +179,92 @@ TEST(XmlScanner, WellFormedness) {
   });
 }
 
+// Start tags with the names of one before them take its resolved names:
+// only the very same names in the very same bindings may.
+TEST(XmlScanner, TagsOfARepeatedShape) {
+  Check({
+      {"one byte of an attribute name differs from the tag before",
+       R"(<r xmlns:p="urn:p"><c p:ab="1" s="x"/><c p:ac="2" s="x"/><c p:ab="3" t="x"/><c p:ab="4" s="x"/></r>)",
+       "<{}r><{}c {urn:p}ab=1 {}s=x></{}c><{}c {urn:p}ac=2 {}s=x></{}c><{}c {urn:p}ab=3 {}t=x></{}c>"
+       "<{}c {urn:p}ab=4 {}s=x></{}c></{}r>"},
+      {"the element's name differs in one byte", R"(<r><ab x="1"/><ac x="2"/><ab x="3"/></r>)",
+       "<{}r><{}ab {}x=1></{}ab><{}ac {}x=2></{}ac><{}ab {}x=3></{}ab></{}r>"},
+      {"a sibling's name extended, shortened, or going on outside ASCII",
+       "<r><ab/><abc/><ab.c/><ab/><a/><ab\xC3\xA9/><ab x=\"1\"/></r>",
+       "<{}r><{}ab></{}ab><{}abc></{}abc><{}ab.c></{}ab.c><{}ab></{}ab><{}a></{}a><{}ab\xC3\xA9></{}ab\xC3\xA9>"
+       "<{}ab {}x=1></{}ab></{}r>"},
+      {"first children that differ from the first child of the element before",
+       R"(<r><a><b x="1"/></a><a><bc/></a><a><b y="2"/></a><a><b x="3"/><b/></a><a/></r>)",
+       "<{}r><{}a><{}b {}x=1></{}b></{}a><{}a><{}bc></{}bc></{}a><{}a><{}b {}y=2></{}b></{}a>"
+       "<{}a><{}b {}x=3></{}b><{}b></{}b></{}a><{}a></{}a></{}r>"},
+      {"siblings with the same local name under other prefixes",
+       R"(<r xmlns:p="urn:p" xmlns:q="urn:q"><p:a/><q:a/><p:a/><pa/></r>)",
+       "<{}r><{urn:p}a></{urn:p}a><{urn:q}a></{urn:q}a><{urn:p}a></{urn:p}a><{}pa></{}pa></{}r>"},
+      {"an attribute more or fewer", R"(<r><c x="1"/><c x="1" y="2"/><c/><c x="3"/></r>)",
+       "<{}r><{}c {}x=1></{}c><{}c {}x=1 {}y=2></{}c><{}c></{}c><{}c {}x=3></{}c></{}r>"},
+      {"shapes that share their element and first attribute, in turns",
+       R"(<r><c a="1" b="2"/><c a="1"/><c a="1" b="2" d="3"/><c a="1" d="3"/><c a="1" b="2"/><c a="1" d="4"/></r>)",
+       "<{}r><{}c {}a=1 {}b=2></{}c><{}c {}a=1></{}c><{}c {}a=1 {}b=2 {}d=3></{}c><{}c {}a=1 {}d=3></{}c>"
+       "<{}c {}a=1 {}b=2></{}c><{}c {}a=1 {}d=4></{}c></{}r>"},
+      {"a name repeated after two shapes with the same start",
+       R"(<r><c a="1" b="2"/><c a="1" d="2"/><c a="1" b="2" b="3"/></r>)", "fault: duplicate attribute @1"},
+      {"a prefix rebound between two tags of the same shape",
+       R"(<r xmlns:p="urn:1"><p:c p:x="1"/><s xmlns:p="urn:2"><p:c p:x="2"/></s><p:c p:x="3"/></r>)",
+       "<{}r><{urn:1}c {urn:1}x=1></{urn:1}c><{}s><{urn:2}c {urn:2}x=2></{urn:2}c></{}s>"
+       "<{urn:1}c {urn:1}x=3></{urn:1}c></{}r>"},
+      {"the default namespace changed for the same element name",
+       R"(<r><c/><s xmlns="urn:d"><c/></s><c/></r>)",
+       "<{}r><{}c></{}c><{urn:d}s><{urn:d}c></{urn:d}c></{urn:d}s><{}c></{}c></{}r>"},
+      {"a declaration in a tag of a known shape",
+       R"(<r xmlns:p="urn:1"><c p:x="1"/><c p:x="2" xmlns:p="urn:2"/></r>)",
+       "<{}r><{}c {urn:1}x=1></{}c><{}c {urn:2}x=2></{}c></{}r>"},
+      {"a prefix out of scope in a tag shaped as one before",
+       R"(<r><s xmlns:p="urn:p"><c p:x="1"/></s><c p:x="1"/></r>)", "fault: unbound prefix @1"},
+      {"a name repeated where the tag before had two", R"(<r><c ab="1" ac="2"/><c ab="1" ab="2"/></r>)",
+       "fault: duplicate attribute @1"},
+      {"an expanded name repeated where the tag before had two",
+       R"(<r xmlns:p="u" xmlns:q="u"><c p:x="1" q:y="2"/><c p:x="1" q:x="2"/></r>)",
+       "fault: duplicate attribute @1"},
+  });
+}
+
+// Character data and values are read 16 bytes at a time where the processor
+// can: two-byte sequences are taken whole there, anything else goes byte by
+// byte, wherever the blocks and the pieces happen to end.
+TEST(XmlScanner, RunsOfTwoByteCharacters) {
+  const auto zhe = [](int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += "\xD0\x96";
+    return s;
+  };
+  // The run starting at every offset from a block's start.
+  std::string xml = "<r>", events = "<{}r>";
+  for (int k = 0; k <= 16; ++k) {
+    const std::string lead(static_cast<std::size_t>(k), 'x');
+    xml += "<t>" + lead + zhe(12) + "</t><v x=\"" + lead + zhe(12) + "\"/>";
+    events += "<{}t>'" + lead + zhe(12) + "'</{}t><{}v {}x=" + lead + zhe(12) + "></{}v>";
+  }
+  xml += "</r>", events += "</{}r>";
+  const std::string invalid = "fault: not well-formed (invalid token) @";
+  Check({
+      {"runs at every offset from a block's start, in text and values", xml, events},
+      {"other characters and line ends amid a run",
+       "<r>" + zhe(6) + "\xE2\x82\xAC" + zhe(6) + "\xF0\x9D\x84\x9E\r\n" + zhe(6) + "\t<v x='" + zhe(7) + "\"" +
+           zhe(7) + "\t'/></r>",
+       "<{}r>'" + zhe(6) + "\xE2\x82\xAC" + zhe(6) + "\xF0\x9D\x84\x9E\n" + zhe(6) + "\t'<{}v {}x=" + zhe(7) + "\"" +
+           zhe(7) + " ></{}v></{}r>"},
+      {"a run ending in a lead byte before markup", "<r>" + zhe(7) + "x\xD0</r>", invalid + "1"},
+      {"an invalid continuation inside a run", "<r>" + zhe(9) + "\xD0\x41" + zhe(9) + "</r>", invalid + "1"},
+      {"a lead followed by a lead", "<r>" + zhe(5) + "\xD0\xD0\x96</r>", invalid + "1"},
+      {"a continuation byte without its lead", "<r>" + zhe(5) + "\x96" + zhe(5) + "</r>", invalid + "1"},
+      {"an overlong form amid a run", "<r>" + zhe(5) + "\xC1\xBF" + zhe(5) + "</r>", invalid + "1"},
+      {"a control character after a run, on the second line", "<r>\n" + zhe(9) + "\x01</r>", invalid + "2"},
+      {"']]>' after a run", "<r>" + zhe(7) + "]]></r>", invalid + "1"},
+      {"an invalid continuation in a value's run", "<r x=\"" + zhe(9) + "\xD0\x41\"/>", invalid + "1"},
+      {"a run cut by the end of the document", "<r>" + zhe(9) + "\xD0", "fault: partial character @1"},
+  });
+}
+
 // Documents in other encodings go to expat, which converts or refuses them;
 // a declaration XmlScanner does not take whole goes there too.
 TEST(XmlScanner, OtherEncodingsAreExpats) {
