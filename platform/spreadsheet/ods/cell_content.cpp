@@ -40,7 +40,13 @@ const char* NextLowByte(const char* p, const char* end) {
 CellContent::Type CellContent::TypeOf(const char* valueType) {
   if (!valueType) return Type::None;
   // By the first byte, then the whole name.
-  const auto is = [valueType](const char* name) { return std::strcmp(valueType, name) == 0; };
+  const auto is = [valueType](std::string_view name) {
+    const char* s = valueType;
+    for (const char c : name) {
+      if (*s++ != c) return false;  // a shorter value stops at its NUL
+    }
+    return *s == '\0';
+  };
   switch (valueType[0]) {
     case 'f':
       return is("float") ? Type::Number : Type::Other;

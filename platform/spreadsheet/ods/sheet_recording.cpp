@@ -145,17 +145,16 @@ void SheetRecording::EndCell(TableWalk::CellEnd& end) {
   }
 }
 
-bool SheetRecording::Reserve(std::size_t size) {
+bool SheetRecording::Grow(std::size_t size) {
+  // An abandoned recording holds no blocks, so every record comes here.
   if (abandoned_) return false;
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-    const std::size_t room = std::max(kBlock, size);
-    if (room > budget_ - std::min(bytes_, budget_)) {
-      Abandon();
-      return false;
-    }
-    bytes_ += room;
-    blocks_.emplace_back().reserve(room);
+  const std::size_t room = std::max(kBlock, size);
+  if (room > budget_ - std::min(bytes_, budget_)) {
+    Abandon();
+    return false;
   }
+  bytes_ += room;
+  blocks_.emplace_back().reserve(room);
   return true;
 }
 
