@@ -165,7 +165,7 @@ TEST(OdsSheetCells, SheetsReadAfterTheCallerForgoesThemReadTheSame) {
   const std::string content = Content(
       Sheet("Free", Row(Str("kept for nothing") + Formula("of:=[.B1]*2", R"( office:value-type="float" office:value="4")"))) +
       Sheet("Tabled", Row(Str("A") + Str("B")) + Row(Num("1.5") + Str("b")) + EndOfSheet()) +
-      Sheet("Last", Row(Num("9") + Formula("of:=[$Tabled.A2]")) + Names(Range("Own", ".$A$1:.$B$1"))) +
+      Sheet("Last", Row(Num("9") + Formula("of:=[$Tabled.A2]")) + Names(R"(<table:named-range table:name="Own" table:cell-range-address=".$A$1:.$B$1"/>)")) +
       Names(Range("T", "$Tabled.$A$1:.$B$2")));
   const auto plain = Ods(content);
   std::vector<std::string> sheets, tables;
