@@ -70,44 +70,21 @@ CellContent::Type CellContent::TypeOf(const char* valueType) {
 CellAttributes CellAttributes::Of(const XmlAttributes& attrs) {
   CellAttributes a;
   for (const XmlAttribute& attr : attrs) {
-    // By the local name first, a few bytes; the namespace is compared only
-    // for a name that matters (style names and the like are most).
     const std::string_view local = attr.name.local;
-    const char** slot = nullptr;
-    bool table = false;  // else office
-    switch (local.size()) {
-      case 5:
-        if (local == "value") slot = &a.value;
-        break;
-      case 7:
-        if (local == "formula") slot = &a.formula, table = true;
-        break;
-      case 10:
-        if (local == "value-type") {
-          if (attr.name.ns == kCalcextNs) {
-            a.calcValueType = attr.value;
-          } else {
-            slot = &a.valueType;
-          }
-        } else if (local == "date-value") {
-          slot = &a.dateValue;
-        } else if (local == "time-value") {
-          slot = &a.timeValue;
-        }
-        break;
-      case 12:
-        if (local == "string-value") slot = &a.stringValue;
-        break;
-      case 13:
-        if (local == "boolean-value") slot = &a.booleanValue;
-        break;
-      case 23:
-        if (local == "number-columns-repeated") slot = &a.repeat, table = true;
-        break;
-      default:
-        break;
+    const Ns ns = NamespaceOf(attr.name.ns);
+    if (ns == Ns::Table) {
+      if (local == "number-columns-repeated") a.repeat = attr.value;
+      else if (local == "formula") a.formula = attr.value;
+    } else if (ns == Ns::Office) {
+      if (local == "value-type") a.valueType = attr.value;
+      else if (local == "value") a.value = attr.value;
+      else if (local == "date-value") a.dateValue = attr.value;
+      else if (local == "time-value") a.timeValue = attr.value;
+      else if (local == "boolean-value") a.booleanValue = attr.value;
+      else if (local == "string-value") a.stringValue = attr.value;
+    } else if (local == "value-type" && attr.name.ns == kCalcextNs) {
+      a.calcValueType = attr.value;
     }
-    if (slot && (table ? attr.name.ns == kTableNs : attr.name.ns == kOfficeNs)) *slot = attr.value;
   }
   return a;
 }
