@@ -118,7 +118,11 @@ void WorkbookConnection::Open() {
   if (!dbq || dbq->empty())
     throw DataError("В строке подключения не названа книга (DBQ)", DataErrorKind::DataSource);
   workbook_ = Translated([&] { return opener_ ? opener_(*dbq) : spreadsheet::Workbook::Open(*dbq); });
-  if (outcomes_ == Outcomes::Recomputed) recomputed_ = std::make_unique<RecomputedTables>(*workbook_);
+  if (outcomes_ == Outcomes::Recomputed) {
+    recomputed_ = std::make_unique<RecomputedTables>(*workbook_);
+  } else {
+    workbook_->ForgoSheetCells();  // only tables are read
+  }
   source_ = std::make_unique<Source>(*workbook_, recomputed_.get());
   kept_ = std::make_unique<datasource::TableCache>(*source_);
 }

@@ -38,6 +38,7 @@ class MappedWorkbook final : public Workbook {
   SheetCells ReadSheetCells(std::size_t sheet) const override;
   std::optional<NamedArea> FindArea(std::string_view name, std::size_t fromSheet) const override;
   CalculationState Calculation() const override { return inner_->Calculation(); }
+  void ForgoSheetCells() override { inner_->ForgoSheetCells(); }
 
  private:
   std::unique_ptr<Workbook> inner_;

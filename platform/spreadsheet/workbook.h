@@ -65,6 +65,10 @@ class Workbook {
   // the workbook. Nothing when the name is no single area.
   virtual std::optional<NamedArea> FindArea(std::string_view name, std::size_t fromSheet) const;
   virtual CalculationState Calculation() const { return {}; }
+  // The caller's word that it will not call ReadSheetCells (it does not
+  // recompute formulas): a reader may free what it keeps only for that.
+  // A later ReadSheetCells still reads the sheet whole, at more cost.
+  virtual void ForgoSheetCells() {}
 };
 
 }  // namespace zumt::spreadsheet

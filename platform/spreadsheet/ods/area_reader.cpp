@@ -66,7 +66,8 @@ void AreaReader::EndCell(TableWalk::CellEnd& end) {
     }
     rowText_ += static_cast<std::size_t>(to - from + 1) * cell.text.size();
   }
-  for (std::uint64_t c = from; c <= to; ++c) rowCells_[c - area_.firstCol] = cell;
+  for (std::uint64_t c = from; c < to; ++c) rowCells_[c - area_.firstCol] = cell;
+  rowCells_[to - area_.firstCol] = std::move(cell);
   rowHasCells_ = true;
 }
 
@@ -78,12 +79,17 @@ void AreaReader::EndRow() {
   if (rowHasCells_) {
     // A repeated row stands for as many rows, each with the row's cells.
     const std::uint64_t to = std::min<std::uint64_t>(end - 1, area_.lastRow);
+    // The last copy takes the row's cells (StartRow clears them after).
     for (std::uint64_t r = std::max<std::uint64_t>(first, area_.firstRow); r <= to; ++r) {
       for (std::size_t i = 0; i < rowCells_.size(); ++i) {
         if (rowCells_[i].type == CellType::Empty) continue;
         Cell& cell =
             filler_.At(static_cast<std::uint32_t>(r), static_cast<std::uint32_t>(area_.firstCol + i));
-        cell = rowCells_[i];
+        if (r == to) {
+          cell = std::move(rowCells_[i]);
+        } else {
+          cell = rowCells_[i];
+        }
         filler_.CountText(cell);
       }
     }

@@ -2,6 +2,8 @@
 #include "platform/spreadsheet/ods/cell_content.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ods/values.h"
@@ -15,17 +17,54 @@ bool IsSpace(char c) {
   return static_cast<unsigned char>(c) <= ' ' && (c == ' ' || c == '\t' || c == '\n' || c == '\r');
 }
 
+// The first byte from `p` on that is a blank or a control byte (below
+// 0x21), or `end`; eight bytes at a time while they last. Eight bytes less
+// 0x21 each set a byte's top bit where the byte was below 0x21 (bytes of
+// 0x80 and above masked out); a borrow only sets bits above the first such
+// byte, so the lowest bit set finds it (bytes read in little-endian order).
+const char* NextLowByte(const char* p, const char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101u;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native != std::endian::little) x = __builtin_bswap64(x);
+    const std::uint64_t low = (x - kOnes * 0x21) & ~x & (kOnes * 0x80);
+    if (low != 0) return p + std::countr_zero(low) / 8;
+  }
+  while (p != end && static_cast<unsigned char>(*p) > ' ') ++p;
+  return p;
+}
+
 }  // namespace
 
 CellContent::Type CellContent::TypeOf(const char* valueType) {
   if (!valueType) return Type::None;
-  const std::string_view t(valueType);
-  if (t == "float" || t == "percentage" || t == "currency") return Type::Number;
-  if (t == "string") return Type::String;
-  if (t == "date") return Type::Date;
-  if (t == "time") return Type::Time;
-  if (t == "boolean") return Type::Boolean;
-  return Type::Other;
+  // By the first byte, then the whole name.
+  const auto is = [valueType](std::string_view name) {
+    const char* s = valueType;
+    for (const char c : name) {
+      if (*s++ != c) return false;  // a shorter value stops at its NUL
+    }
+    return *s == '\0';
+  };
+  switch (valueType[0]) {
+    case 'f':
+      return is("float") ? Type::Number : Type::Other;
+    case 'p':
+      return is("percentage") ? Type::Number : Type::Other;
+    case 'c':
+      return is("currency") ? Type::Number : Type::Other;
+    case 's':
+      return is("string") ? Type::String : Type::Other;
+    case 'd':
+      return is("date") ? Type::Date : Type::Other;
+    case 't':
+      return is("time") ? Type::Time : Type::Other;
+    case 'b':
+      return is("boolean") ? Type::Boolean : Type::Other;
+    default:
+      return Type::Other;
+  }
 }
 
 CellAttributes CellAttributes::Of(const XmlAttributes& attrs) {
@@ -67,7 +106,11 @@ void CellContent::Begin(const CellAttributes& attrs, bool keepText, std::size_t 
   value_.assign(value ? value : "");
   const char* str = attrs.stringValue;
   hasStringValue_ = str != nullptr;
-  stringValue_.assign(str ? str : "");
+  if (str) {
+    stringValue_.assign(str);
+  } else {
+    stringValue_.clear();
+  }
   hasResult_ = false;
   paraCount_ = 0;
   paraDepth_ = 0;
@@ -125,26 +168,41 @@ void CellContent::EmitSpaces(std::uint64_t n) {
 void CellContent::Text(std::string_view s) {
   if (paraDepth_ == 0) return;
   // A paragraph's white space collapses: tabs and line ends are blanks, a
-  // blank after a blank or at the paragraph's start is dropped.
+  // blank after a blank or at the paragraph's start is dropped. The bytes
+  // kept as they are go in by runs, a run ending only where a byte is
+  // dropped or changed.
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  const char* run = begin;
   const std::size_t before = text_.size();
-  for (std::size_t i = 0; i < s.size();) {
-    if (IsSpace(s[i])) {
-      ++i;
-      if (atParaStart_ || prevSpace_) continue;
-      prevSpace_ = true;
-      textSeen_ = true;
-      if (keepText_) text_.push_back(' ');
+  bool atStart = atParaStart_;
+  bool space = prevSpace_;
+  for (const char* p = begin; p != end; ++p) {
+    // The bytes up to the next blank are kept as they are.
+    if (const char* low = NextLowByte(p, end); low != p) {
+      atStart = false;
+      space = false;
+      p = low;
+      if (p == end) break;
+    }
+    if (!IsSpace(*p)) {
+      atStart = false;
+      space = false;
       continue;
     }
-    // A run of other characters goes in whole.
-    std::size_t j = i + 1;
-    while (j < s.size() && !IsSpace(s[j])) ++j;
-    prevSpace_ = false;
-    atParaStart_ = false;
-    textSeen_ = true;
-    if (keepText_) text_.append(s.data() + i, j - i);
-    i = j;
+    if (atStart || space || *p != ' ') {
+      if (keepText_) text_.append(run, static_cast<std::size_t>(p - run));
+      run = p + 1;
+      if (atStart || space) continue;
+      if (keepText_) text_.push_back(' ');
+    }
+    space = true;
   }
+  if (keepText_) text_.append(run, static_cast<std::size_t>(end - run));
+  // Only a byte kept ends the paragraph's start, and any byte kept is text.
+  if (!atStart) textSeen_ = true;
+  atParaStart_ = atStart;
+  prevSpace_ = space;
   if (text_.size() != before) CheckText(text_.size());
 }
 

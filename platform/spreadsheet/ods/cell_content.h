@@ -65,6 +65,11 @@ class CellContent {
   // stores an empty-text result as an empty paragraph and no type), and one
   // without either keeps nothing.
   bool HasResult() const { return hasResult_; }
+  // After the reader of Value's cell is done with it: its text's buffer,
+  // when the reader left it, for the next cell's text to grow in.
+  void Recycle(std::string& text) {
+    if (text.capacity() > text_.capacity()) text_.swap(text);
+  }
 
   // Before Value: the bytes of the cell's paragraphs' text, or kTooLong
   // when it grew past the room (a cell begun with `refuseLonger` false).

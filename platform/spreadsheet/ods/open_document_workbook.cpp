@@ -9,6 +9,9 @@
 // recomputing formulas, tells the sheet's recording to the reader, which
 // looks only at the rows it wants: the part is inflated and parsed once.
 //
+// A caller that recomputes no formulas says so (ForgoSheetCells), and the
+// recordings of the sheets that no table lies on are freed at once.
+//
 // A recording is told once and freed as it is told, so that a table and
 // the cells it came from are not held together; a second reader of the
 // same sheet, or of a sheet whose recording outgrew its budget (a sheet of
@@ -145,6 +148,17 @@ class OdsWorkbook final : public Workbook {
   }
 
   CalculationState Calculation() const override { return ods::ReadCalculationState(zip_); }
+
+  // Only a table reads a sheet now: the cells kept of a sheet that no table
+  // lies on would be held for nothing.
+  void ForgoSheetCells() override {
+    std::vector<bool> tabled(sheets_.size(), false);
+    for (const NamedArea& t : tables_) tabled[t.sheet] = true;
+    const std::lock_guard<std::mutex> lock(recordingsMutex_);
+    for (std::size_t i = 0; i < recordings_.size() && i < tabled.size(); ++i) {
+      if (!tabled[i]) recordings_[i].reset();
+    }
+  }
 
  private:
   // Walks sheet `sheet` with `visitor`: its recording, the first time, else

@@ -2,6 +2,7 @@
 #include "platform/spreadsheet/ods/openformula.h"
 
 #include <string>
+#include <utility>
 
 #include "platform/formula/text_parser.h"
 
@@ -41,7 +42,9 @@ bool ReadCorner(std::string_view s, std::size_t& i, Corner& c) {
     ++i;
     c.hasSheet = true;
   } else {
-    while (i < s.size() && s[i] != '.' && s[i] != ':') c.sheet.push_back(s[i++]);
+    const std::size_t from = i;
+    while (i < s.size() && s[i] != '.' && s[i] != ':') ++i;
+    c.sheet.assign(s.substr(from, i - from));
     c.hasSheet = !c.sheet.empty();
   }
   if (i >= s.size() || s[i] != '.') return false;
@@ -82,7 +85,7 @@ OperandText ReadBracketed(std::string_view inner, std::size_t length) {
   if (i >= inner.size()) {
     if (!first.hasColumn || !first.hasRow) return Uncomputable("reference not understood");
     n.kind = NodeKind::Cell;
-    n.cell = {first.sheet, first.row, first.column, first.rowAbsolute, first.columnAbsolute};
+    n.cell = {std::move(first.sheet), first.row, first.column, first.rowAbsolute, first.columnAbsolute};
     return out;
   }
   ++i;  // ':'
@@ -95,7 +98,7 @@ OperandText ReadBracketed(std::string_view inner, std::size_t length) {
   }
   n.kind = NodeKind::Area;
   formula::AreaRef& a = n.area;
-  a.sheet = first.sheet;
+  a.sheet = std::move(first.sheet);
   a.firstRow = first.row, a.lastRow = last.row;
   a.firstColumn = first.column, a.lastColumn = last.column;
   a.firstRowAbsolute = first.rowAbsolute, a.lastRowAbsolute = last.rowAbsolute;

@@ -63,10 +63,16 @@ void SheetCellsReader::EndCell(TableWalk::CellEnd& end) {
 }
 
 void SheetCellsReader::EndRow() {
+  // The last copy of each run takes its value (StartRow clears the runs).
   for (std::uint32_t r = row_; r - row_ < rows_; ++r) {
-    for (const Run& run : runs_) {
+    const bool lastRow = r - row_ == rows_ - 1;
+    for (Run& run : runs_) {
       for (std::uint32_t c = run.column; c - run.column < run.width; ++c) {
-        out_.cells.push_back({r, c, run.value, run.hasStored, run.formula});
+        if (lastRow && c - run.column == run.width - 1) {
+          out_.cells.push_back({r, c, std::move(run.value), run.hasStored, run.formula});
+        } else {
+          out_.cells.push_back({r, c, run.value, run.hasStored, run.formula});
+        }
       }
     }
   }

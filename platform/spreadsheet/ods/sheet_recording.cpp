@@ -31,29 +31,34 @@ bool HasNumber(CellType t) {
   return t == CellType::Number || t == CellType::Boolean || t == CellType::Error || t == CellType::Date;
 }
 
-void PutNumber(std::string& out, std::uint64_t n) {
+// Each Put writes at `out` and returns the end of what it wrote.
+char* PutNumber(char* out, std::uint64_t n) {
   while (n >= 0x80) {
-    out.push_back(static_cast<char>((n & 0x7F) | 0x80));
+    *out++ = static_cast<char>((n & 0x7F) | 0x80);
     n >>= 7;
   }
-  out.push_back(static_cast<char>(n));
+  *out++ = static_cast<char>(n);
+  return out;
 }
 
 // Whole numbers as most cells hold them take a byte or three, not eight.
 constexpr double kWhole = 9007199254740992.0;  // 2^53: every integer up to it is exact
 
-void PutValue(std::string& out, double v) {
+char* PutValue(char* out, double v) {
   if (v >= -kWhole && v <= kWhole && v == static_cast<double>(static_cast<std::int64_t>(v)) &&
       !(v == 0 && std::signbit(v))) {
     const auto i = static_cast<std::int64_t>(v);
     const std::uint64_t zigzag = (static_cast<std::uint64_t>(i) << 1) ^ static_cast<std::uint64_t>(i >> 63);
-    PutNumber(out, zigzag << 1);
-    return;
+    return PutNumber(out, zigzag << 1);
   }
-  out.push_back('\x01');
-  char bytes[sizeof(double)];
-  std::memcpy(bytes, &v, sizeof bytes);
-  out.append(bytes, sizeof bytes);
+  *out++ = '\x01';
+  std::memcpy(out, &v, sizeof v);
+  return out + sizeof v;
+}
+
+// Appends what the Puts wrote in `record` up to `end`.
+void Append(std::string& block, const char* record, const char* end) {
+  block.append(record, static_cast<std::size_t>(end - record));
 }
 
 // Reads what PutNumber wrote (the recording's own bytes: no check needed).
@@ -106,12 +111,12 @@ void SheetRecording::EndCell(TableWalk::CellEnd& end) {
   if (!typed_ && !hasFormula_ && value.type == CellType::Empty) return;
   const std::size_t size = 1 + 2 * kMaxNumber + 1 + 4 * kMaxNumber + 8 + value.text.size() +
                            (hasFormula_ ? formula_.size() + 1 : 0);
+  // The fixed part of a record is put together here and appended at once.
+  char record[1 + 4 * kMaxNumber + 1 + sizeof(double)];
   if (!rowWritten_) {
     if (!Reserve(1 + 2 * kMaxNumber)) return;
-    std::string& block = blocks_.back();
-    block.push_back('\0');
-    PutNumber(block, row_);
-    PutNumber(block, rowRepeat_);
+    record[0] = '\0';
+    Append(blocks_.back(), record, PutNumber(PutNumber(record + 1, row_), rowRepeat_));
     rowWritten_ = true;
   }
   if (!Reserve(size)) return;
@@ -122,37 +127,34 @@ void SheetRecording::EndCell(TableWalk::CellEnd& end) {
   if (end.hasResult) head |= kResult;
   const bool next = column_ == nextColumn_ && columnRepeat_ == 1;
   if (next) head |= kNext;
-  block.push_back(static_cast<char>(head));
-  if (!next) {
-    PutNumber(block, column_);
-    PutNumber(block, columnRepeat_);
-  }
+  char* p = record;
+  *p++ = static_cast<char>(head);
+  if (!next) p = PutNumber(PutNumber(p, column_), columnRepeat_);
   nextColumn_ = column_ + columnRepeat_;
-  PutNumber(block, end.textBytes);
+  p = PutNumber(p, end.textBytes);
   if (HasNumber(value.type)) {
-    PutValue(block, value.number);
+    p = PutValue(p, value.number);
   } else if (value.type == CellType::Text) {
-    PutNumber(block, value.text.size());
-    block.append(value.text);
+    p = PutNumber(p, value.text.size());
   }
+  Append(block, record, p);
+  if (value.type == CellType::Text) block.append(value.text);
   if (hasFormula_) {
-    PutNumber(block, formula_.size());
-    block.append(formula_);
-    block.push_back('\0');
+    Append(block, record, PutNumber(record, formula_.size()));
+    block.append(formula_.c_str(), formula_.size() + 1);  // with its NUL
   }
 }
 
-bool SheetRecording::Reserve(std::size_t size) {
+bool SheetRecording::Grow(std::size_t size) {
+  // An abandoned recording holds no blocks, so every record comes here.
   if (abandoned_) return false;
-  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
-    const std::size_t room = std::max(kBlock, size);
-    if (room > budget_ - std::min(bytes_, budget_)) {
-      Abandon();
-      return false;
-    }
-    bytes_ += room;
-    blocks_.emplace_back().reserve(room);
+  const std::size_t room = std::max(kBlock, size);
+  if (room > budget_ - std::min(bytes_, budget_)) {
+    Abandon();
+    return false;
   }
+  bytes_ += room;
+  blocks_.emplace_back().reserve(room);
   return true;
 }
 

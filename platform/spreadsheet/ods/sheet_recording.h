@@ -59,8 +59,12 @@ class SheetRecording final : public TableWalk::Visitor {
 
  private:
   // Room for a record of at most `size` bytes at the end of the last block,
-  // or in a new one; false once the recording is given up.
-  bool Reserve(std::size_t size);
+  // or in a new one (Grow); false once the recording is given up.
+  bool Reserve(std::size_t size) {
+    if (!blocks_.empty() && blocks_.back().capacity() - blocks_.back().size() >= size) return true;
+    return Grow(size);
+  }
+  bool Grow(std::size_t size);
   void Abandon();
 
   const std::size_t textRoom_;

@@ -46,7 +46,7 @@ void TableIndex::StartElement(const XmlName& xmlName, const XmlAttributes& attrs
   // directly in a sheet (the sheet's own); the rest of a sheet goes to its
   // walk, every other subtree is passed over.
   const int parent = sheet_ >= 0 ? sheetLevel_ : body;
-  if (namesLevel_ == 0 && ns == Ns::Table && local == "named-expressions" && depth_.depth() == parent + 1) {
+  if (namesLevel_ == 0 && depth_.depth() == parent + 1 && ns == Ns::Table && local == "named-expressions") {
     namesLevel_ = depth_.depth();
     return;
   }

@@ -37,6 +37,7 @@ void TableWalk::EndCell() {
   end_.value = content_.Value();
   end_.hasResult = content_.HasResult();
   visitor_.EndCell(end_);
+  content_.Recycle(end_.value.text);
   col_ += cellRepeat_;
 }
 

@@ -129,6 +129,16 @@ TEST(OdsTraps, EachReadsAsTheFormatMeansIt) {
                        R"(<table:table-cell office:value-type="string"><text:p/><text:p/></table:table-cell>)")) +
            Names(Range("T", "$S.$A$1:.$C$2"))),
        "T", abc + "ROW\tT:a   b \\tc\\nd\\ne f g \tT: x\tT:\\n\n"},
+      {"white space collapses alike in long runs of text, blanks falling anywhere in them",
+       Content(Sheet("S", kHeader +
+                              Row(Str("           abcdefg  hijklmnop\t\tqrstuvwxyz0123456789 \n\r "
+                                      "Раздел 7, строка 23:\tзадолженность  ") +
+                                  Str("b") + Num("2")) +
+                              Row(Str("\t\t\t\t\t\t\t\t\t") + Str("12345678 12345678  1234567\t") + Str("x"))) +
+               Names(Range("T", "$S.$A$1:.$C$3"))),
+       "T",
+       abc + "ROW\tT:abcdefg hijklmnop qrstuvwxyz0123456789 Раздел 7, строка 23: задолженность \tT:b\tN:2\n"
+             "ROW\tT:\tT:12345678 12345678 1234567 \tT:x\n"},
       {"typed values and the cached results of formulas",
        Content(
            Sheet(

@@ -158,6 +158,39 @@ TEST(OdsSheetCells, TheTableIsTheSheetInsideItsArea) {
   EXPECT_EQ(tabletext::Dump(t), "TABLE\tT\nCOL\tA\tB\tC\nROW\tN:7\tN:7\tN:7\nROW\tT:x   y\tX:7\tE\n");
 }
 
+// A caller that recomputes nothing says so, and the cells kept of the
+// sheets no table lies on are freed: every table still reads as without the
+// word, and so does every sheet read after all, twice, from the sheet's XML.
+TEST(OdsSheetCells, SheetsReadAfterTheCallerForgoesThemReadTheSame) {
+  const std::string content = Content(
+      Sheet("Free", Row(Str("kept for nothing") + Formula("of:=[.B1]*2", R"( office:value-type="float" office:value="4")"))) +
+      Sheet("Tabled", Row(Str("A") + Str("B")) + Row(Num("1.5") + Str("b")) + EndOfSheet()) +
+      Sheet("Last", Row(Num("9") + Formula("of:=[$Tabled.A2]")) + Names(R"(<table:named-range table:name="Own" table:cell-range-address=".$A$1:.$B$1"/>)")) +
+      Names(Range("T", "$Tabled.$A$1:.$B$2")));
+  const auto plain = Ods(content);
+  std::vector<std::string> sheets, tables;
+  for (std::size_t i = 0; i < 3; ++i) sheets.push_back(Dump(plain->ReadSheetCells(i)));
+  for (const char* name : {"T", "Own"}) tables.push_back(tabletext::Dump(Ods(content)->ReadTable(name)));
+  EXPECT_EQ(sheets[0], "A1 T:kept for nothing\nB1 N:4 =of:=[.B1]*2\nformulas 1\n");
+
+  // Tables first, then every sheet; and every sheet first, then the tables.
+  for (const bool tablesFirst : {true, false}) {
+    SCOPED_TRACE(tablesFirst ? "tables first" : "sheets first");
+    const auto wb = Ods(content);
+    wb->ForgoSheetCells();
+    const auto readTables = [&] {
+      EXPECT_EQ(tabletext::Dump(wb->ReadTable("T")), tables[0]);
+      EXPECT_EQ(tabletext::Dump(wb->ReadTable("Own")), tables[1]);
+    };
+    if (tablesFirst) readTables();
+    for (std::size_t i = 0; i < 3; ++i) {
+      EXPECT_EQ(Dump(wb->ReadSheetCells(i)), sheets[i]) << i;
+      EXPECT_EQ(Dump(wb->ReadSheetCells(i)), sheets[i]) << i << ", again";
+    }
+    if (!tablesFirst) readTables();
+  }
+}
+
 TEST(OdsSheetCells, NamesResolveByTheirScope) {
   // Sheet "A" has its own "Lim"; the workbook's "Lim" and "Only" are on "B".
   const auto wb = Ods(Content(

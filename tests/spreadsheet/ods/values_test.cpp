@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <optional>
+#include <string_view>
 
 #include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ods/cell_address.h"
@@ -125,6 +128,34 @@ TEST(OdsValues, NumbersBooleansAndErrorTexts) {
   EXPECT_EQ(ErrorValueCode("#NULL!"), 0);
   EXPECT_EQ(ErrorValueCode("#NAME?"), 29);
   EXPECT_FALSE(ErrorValueCode("Err:502").has_value());
+}
+
+// Plain decimals take a shorter path than other numbers: each reads to the
+// last bit as the general parse of the same digits, signed zero included,
+// and what the general parse refuses stays refused.
+TEST(OdsValues, PlainDecimalsReadAsTheGeneralParse) {
+  const char* const numbers[] = {
+      "0",       "-0",         "-0.0",  "4311",  "626.39", "-17.25", "0.1",  "0.3",  "1.",
+      ".5",      "-.5",        "+.5",   " 7 ",   "000000000000001.5",   "123456789012345",
+      "999999999999999",       "1234567890123456",  "12345678901234567", "0.000000000000001",
+      "9007199254740993",      "1.0000000000000002", "99999999.99999999", "1e5", "2.5E-3",
+  };
+  for (const char* text : numbers) {
+    SCOPED_TRACE(text);
+    std::string_view digits(text);
+    while (digits.front() == ' ') digits.remove_prefix(1);
+    while (digits.back() == ' ') digits.remove_suffix(1);
+    if (digits.front() == '+') digits.remove_prefix(1);
+    double expected = 0;
+    ASSERT_EQ(std::from_chars(digits.data(), digits.data() + digits.size(), expected).ec, std::errc());
+    const std::optional<double> got = ParseNumber(text);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, expected);
+    EXPECT_EQ(std::signbit(*got), std::signbit(expected));
+  }
+  for (const char* text : {".", "-", "-.", "1.2.3", "--5", "1-", "12 3", "0x10", "1,5", "５"}) {
+    EXPECT_FALSE(ParseNumber(text).has_value()) << text;
+  }
 }
 
 }  // namespace
