@@ -50,17 +50,6 @@ std::size_t Engine::CellKeyHash::operator()(const CellKey& k) const {
 
 Engine::Engine(formula::CellSource& source, Limits limits) : source_(source), limits_(limits) {}
 
-bool Engine::Charge(std::size_t cells) {
-  if (exhausted_) return false;
-  if (cells > limits_.maxVisitedCells - visited_) {
-    visited_ = limits_.maxVisitedCells;
-    exhausted_ = true;
-    return false;
-  }
-  visited_ += cells;
-  return true;
-}
-
 Outcome Engine::Evaluate(int sheet, std::int32_t row, std::int32_t column) {
   const formula::SourceCell* cell = nullptr;
   try {
@@ -79,7 +68,7 @@ Outcome Engine::Evaluate(int sheet, std::int32_t row, std::int32_t column) {
 
 void Engine::Run(const CellKey& key, const formula::Expression* formula) {
   stack_.clear();
-  stack_.push_back(Frame{key, formula, 0, 0, false});
+  stack_.push_back(Frame{key, formula, 0, 0, false, false});
   while (!stack_.empty()) {
     current_ = static_cast<std::uint32_t>(stack_.size() - 1);
     const Frame frame = stack_.back();
@@ -110,9 +99,10 @@ void Engine::Run(const CellKey& key, const formula::Expression* formula) {
       continue;
     }
     // Compute what the pass missed first (the first one it read on top),
-    // then interpret this cell again.
+    // then interpret this cell again, its formula known to be sound.
+    stack_[current_].checked = true;
     for (auto m = missing_.rbegin(); m != missing_.rend(); ++m)
-      stack_.push_back(Frame{m->key, m->formula, current_, frame.guesses + (m->guess ? 1u : 0u), m->guess});
+      stack_.push_back(Frame{m->key, m->formula, current_, frame.guesses + (m->guess ? 1u : 0u), m->guess, false});
   }
 }
 
@@ -130,7 +120,7 @@ void Engine::Abandon(std::uint32_t from) {
 Operand Engine::Interpret(const Frame& frame) {
   try {
     Interpreter interpreter(*this, *frame.formula, frame.key.sheet, frame.key.row, frame.key.column, scratch_);
-    return interpreter.Run();
+    return interpreter.Run(frame.checked);
   } catch (const std::exception& e) {
     missing_.clear();
     return Operand::Unknown(e.what());
