@@ -1,6 +1,7 @@
 // Engine: one workbook's recomputation: memoised outcomes, the scheduler's explicit stack, cell reads, the visit limit.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/evaluator/area.h"
@@ -121,6 +123,16 @@ class Engine {
   };
 
   Read ReadFound(const CellKey& key, const formula::SourceCell* cell);
+  // A cell without a formula: its stored value (a number that is not finite
+  // is #NUM!). Inline, for the scans' inner loop.
+  static Read ReadValueCell(const formula::SourceCell& cell) {
+    if (!cell.hasStored) return Read{&kBlank, nullptr};
+    const formula::Value& v = cell.stored;
+    if (v.kind == formula::Value::Kind::Number && !std::isfinite(v.number)) return Read{&kNumError, nullptr};
+    return Read{&v, nullptr};
+  }
+  static const formula::Value kBlank;
+  static const formula::Value kNumError;
   Read ReadWaiting(const Entry& waiting);
   void Run(const CellKey& key, const formula::Expression* formula);
   Operand Interpret(const Frame& frame);
@@ -141,6 +153,7 @@ class Engine {
   std::optional<std::uint32_t> abandon_;  // a guessed frame the pass found needless
   std::unordered_set<CellKey, CellKeyHash> unguessed_;  // abandoned once, never guessed again
   std::unordered_map<std::string, int> sheets_;
+  const std::pair<const std::string, int>* lastSheet_ = nullptr;  // the entry of sheets_ found last
   std::deque<std::string> messages_;  // reasons from the source's exceptions, kept for Read
   std::vector<std::uint32_t> scratch_;
 };
@@ -155,7 +168,7 @@ std::optional<Operand> Engine::Scan(const Area& area, Visit&& visit) {
       overLimit = true;
       return false;
     }
-    const Read read = ReadFound(CellKey{sheet, row, column}, &cell);
+    const Read read = cell.formula == nullptr ? ReadValueCell(cell) : ReadFound(CellKey{sheet, row, column}, &cell);
     if (read.pending) pending = true;
     if (pending) return true;
     return static_cast<bool>(visit(row, column, read));
