@@ -87,9 +87,10 @@ enum class Context : std::uint8_t { Top, Parentheses, Arguments };
 class TextParser {
  public:
   TextParser(std::string_view text, const TextDialect& dialect) : s_(text), dialect_(dialect) {
-    // About one node per three bytes of text: one allocation for most formulas.
-    e_.nodes.reserve(text.size() / 3 + 2);
-    e_.operandList.reserve(text.size() / 3 + 2);
+    // Forms' formulas take six to eight bytes of text per node: room for
+    // that spares most regrowing, and wastes no more than doubling would.
+    e_.nodes.reserve(text.size() / 6 + 2);
+    e_.operandList.reserve(text.size() / 6 + 2);
   }
 
   Expression Parse() {
