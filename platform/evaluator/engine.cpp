@@ -11,8 +11,6 @@ namespace {
 
 const std::string kCircular = "circular reference";
 const std::string kTooMany = "too many cells";
-const formula::Value kBlank;
-const formula::Value kNumError = formula::Value::Err(formula::ErrorValue::Num);
 
 // A formula's result as a cell holds it: a reference to an empty cell is 0.
 Outcome ToOutcome(Operand result) {
@@ -37,6 +35,8 @@ Outcome Uncomputable(std::string reason) {
 }  // namespace
 
 const std::string Engine::kPending = "pending";
+const formula::Value Engine::kBlank;
+const formula::Value Engine::kNumError = formula::Value::Err(formula::ErrorValue::Num);
 
 std::size_t Engine::CellKeyHash::operator()(const CellKey& k) const {
   std::uint64_t x = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(k.row)) << 32) ^
@@ -49,17 +49,6 @@ std::size_t Engine::CellKeyHash::operator()(const CellKey& k) const {
 }
 
 Engine::Engine(formula::CellSource& source, Limits limits) : source_(source), limits_(limits) {}
-
-bool Engine::Charge(std::size_t cells) {
-  if (exhausted_) return false;
-  if (cells > limits_.maxVisitedCells - visited_) {
-    visited_ = limits_.maxVisitedCells;
-    exhausted_ = true;
-    return false;
-  }
-  visited_ += cells;
-  return true;
-}
 
 Outcome Engine::Evaluate(int sheet, std::int32_t row, std::int32_t column) {
   const formula::SourceCell* cell = nullptr;
@@ -79,7 +68,7 @@ Outcome Engine::Evaluate(int sheet, std::int32_t row, std::int32_t column) {
 
 void Engine::Run(const CellKey& key, const formula::Expression* formula) {
   stack_.clear();
-  stack_.push_back(Frame{key, formula, 0, 0, false});
+  stack_.push_back(Frame{key, formula, 0, 0, false, false});
   while (!stack_.empty()) {
     current_ = static_cast<std::uint32_t>(stack_.size() - 1);
     const Frame frame = stack_.back();
@@ -110,9 +99,10 @@ void Engine::Run(const CellKey& key, const formula::Expression* formula) {
       continue;
     }
     // Compute what the pass missed first (the first one it read on top),
-    // then interpret this cell again.
+    // then interpret this cell again, its formula known to be sound.
+    stack_[current_].checked = true;
     for (auto m = missing_.rbegin(); m != missing_.rend(); ++m)
-      stack_.push_back(Frame{m->key, m->formula, current_, frame.guesses + (m->guess ? 1u : 0u), m->guess});
+      stack_.push_back(Frame{m->key, m->formula, current_, frame.guesses + (m->guess ? 1u : 0u), m->guess, false});
   }
 }
 
@@ -130,7 +120,7 @@ void Engine::Abandon(std::uint32_t from) {
 Operand Engine::Interpret(const Frame& frame) {
   try {
     Interpreter interpreter(*this, *frame.formula, frame.key.sheet, frame.key.row, frame.key.column, scratch_);
-    return interpreter.Run();
+    return interpreter.Run(frame.checked);
   } catch (const std::exception& e) {
     missing_.clear();
     return Operand::Unknown(e.what());
@@ -157,12 +147,7 @@ Engine::Read Engine::ReadCell(int sheet, std::int32_t row, std::int32_t column) 
 
 Engine::Read Engine::ReadFound(const CellKey& key, const formula::SourceCell* cell) {
   if (cell == nullptr) return Read{&kBlank, nullptr};
-  if (cell->formula == nullptr) {
-    if (!cell->hasStored) return Read{&kBlank, nullptr};
-    const formula::Value& v = cell->stored;
-    if (v.kind == formula::Value::Kind::Number && !std::isfinite(v.number)) return Read{&kNumError, nullptr};
-    return Read{&v, nullptr};
-  }
+  if (cell->formula == nullptr) return ReadValueCell(*cell);
   const auto it = memo_.find(key);
   if (it == memo_.end()) {
     const bool guess = !missing_.empty();
@@ -225,7 +210,12 @@ bool Engine::ScanHeld(const Area& area, const formula::CellSource::Visitor& visi
 
 int Engine::SheetNumber(const std::string& name, int current, std::optional<Operand>& failure) {
   if (name.empty()) return current;
-  if (const auto it = sheets_.find(name); it != sheets_.end()) return it->second;
+  // Formulas name the same sheet many times in a row: the last one is compared first.
+  if (lastSheet_ && lastSheet_->first == name) return lastSheet_->second;
+  if (const auto it = sheets_.find(name); it != sheets_.end()) {
+    lastSheet_ = &*it;
+    return it->second;
+  }
   int number = -1;
   try {
     if (const auto found = source_.SheetIndex(name)) number = *found;
@@ -233,7 +223,7 @@ int Engine::SheetNumber(const std::string& name, int current, std::optional<Oper
     failure = FailedOperand(e);
     return -1;
   }
-  sheets_.emplace(name, number);
+  lastSheet_ = &*sheets_.emplace(name, number).first;
   return number;
 }
 

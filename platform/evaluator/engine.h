@@ -1,15 +1,16 @@
 // Engine: one workbook's recomputation: memoised outcomes, the scheduler's explicit stack, cell reads, the visit limit.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "platform/evaluator/area.h"
@@ -78,7 +79,16 @@ class Engine {
   Operand ResolveName(const std::string& name, int sheet);
 
   // Counts `cells` visited; false once the limit is passed.
-  bool Charge(std::size_t cells);
+  bool Charge(std::size_t cells) {
+    if (exhausted_) return false;
+    if (cells > limits_.maxVisitedCells - visited_) {
+      visited_ = limits_.maxVisitedCells;
+      exhausted_ = true;
+      return false;
+    }
+    visited_ += cells;
+    return true;
+  }
 
  private:
   struct CellKey {
@@ -109,9 +119,20 @@ class Engine {
     std::uint32_t parent;   // the frame whose pass asked for it
     std::uint32_t guesses;  // guessed frames from the bottom of the stack to it, itself included
     bool guess;
+    bool checked = false;  // its formula passed WhyNotComputable in an earlier pass
   };
 
   Read ReadFound(const CellKey& key, const formula::SourceCell* cell);
+  // A cell without a formula: its stored value (a number that is not finite
+  // is #NUM!). Inline, for the scans' inner loop.
+  static Read ReadValueCell(const formula::SourceCell& cell) {
+    if (!cell.hasStored) return Read{&kBlank, nullptr};
+    const formula::Value& v = cell.stored;
+    if (v.kind == formula::Value::Kind::Number && !std::isfinite(v.number)) return Read{&kNumError, nullptr};
+    return Read{&v, nullptr};
+  }
+  static const formula::Value kBlank;
+  static const formula::Value kNumError;
   Read ReadWaiting(const Entry& waiting);
   void Run(const CellKey& key, const formula::Expression* formula);
   Operand Interpret(const Frame& frame);
@@ -132,35 +153,30 @@ class Engine {
   std::optional<std::uint32_t> abandon_;  // a guessed frame the pass found needless
   std::unordered_set<CellKey, CellKeyHash> unguessed_;  // abandoned once, never guessed again
   std::unordered_map<std::string, int> sheets_;
+  const std::pair<const std::string, int>* lastSheet_ = nullptr;  // the entry of sheets_ found last
   std::deque<std::string> messages_;  // reasons from the source's exceptions, kept for Read
   std::vector<std::uint32_t> scratch_;
 };
 
 template <class Visit>
 std::optional<Operand> Engine::Scan(const Area& area, Visit&& visit) {
-  struct Context {
-    Engine* engine;
-    Visit* visit;
-    int sheet;
-    bool overLimit;
-    bool pending;
-  } context{this, &visit, area.sheet, false, false};
-  // One small capture, so the std::function the source takes needs no heap.
-  const formula::CellSource::Visitor visitor = [c = &context](std::int32_t row, std::int32_t column,
-                                                              const formula::SourceCell& cell) {
-    if (!c->engine->Charge(1)) {
-      c->overLimit = true;
+  bool overLimit = false;
+  bool pending = false;
+  const int sheet = area.sheet;
+  auto onCell = [&](std::int32_t row, std::int32_t column, const formula::SourceCell& cell) {
+    if (!Charge(1)) {
+      overLimit = true;
       return false;
     }
-    const Read read = c->engine->ReadFound(CellKey{c->sheet, row, column}, &cell);
-    if (read.pending) c->pending = true;
-    if (c->pending) return true;
-    return static_cast<bool>((*c->visit)(row, column, read));
+    const Read read = cell.formula == nullptr ? ReadValueCell(cell) : ReadFound(CellKey{sheet, row, column}, &cell);
+    if (read.pending) pending = true;
+    if (pending) return true;
+    return static_cast<bool>(visit(row, column, read));
   };
   std::optional<Operand> failure;
-  if (!ScanHeld(area, visitor, failure)) return failure;
-  if (context.overLimit) return Operand::Unknown("too many cells");
-  if (context.pending) return Operand::Unknown(kPending);
+  if (!ScanHeld(area, onCell, failure)) return failure;
+  if (overLimit) return Operand::Unknown("too many cells");
+  if (pending) return Operand::Unknown(kPending);
   return std::nullopt;
 }
 

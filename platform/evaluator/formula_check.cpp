@@ -43,11 +43,35 @@ std::optional<std::string> NodeFault(const formula::Expression& e, const Node& n
   }
 }
 
+// The common case in one pass over the nodes: each operand lies below its
+// node (as parsers add them), no node is faulty and none nests too deeply;
+// then the formula is sound. False when any of that fails: the walk below
+// then finds which fault comes first in its order, if one is reachable.
+bool SoundInOrder(const formula::Expression& e, std::vector<std::uint32_t>& depth) {
+  const auto count = static_cast<std::uint32_t>(e.nodes.size());
+  depth.assign(count, 0);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const Node& n = e.nodes[i];
+    if (NodeFault(e, n)) return false;
+    std::uint32_t d = 1;
+    for (std::uint32_t k = 0; k < n.operandCount; ++k) {
+      const std::uint32_t child = e.operandList[n.firstOperand + k];
+      if (child >= i) return false;
+      // A left-leaning chain of binary operators adds no depth.
+      d = std::max(d, depth[child] + (n.kind == NodeKind::Binary && k == 0 ? 0 : 1));
+    }
+    if (d > kMaxEvalDepth) return false;
+    depth[i] = d;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> WhyNotComputable(const formula::Expression& e, std::vector<std::uint32_t>& scratch) {
   const auto count = static_cast<std::uint32_t>(e.nodes.size());
   if (count == 0 || e.root >= count) return "malformed formula";
+  if (SoundInOrder(e, scratch)) return std::nullopt;
   // scratch: [0,count) state (0 new, 1 open, 2 done), [count,2count) depth,
   // then the walk's stack as (node, next operand) pairs.
   scratch.assign(2 * static_cast<std::size_t>(count), 0);

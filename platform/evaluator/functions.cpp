@@ -1,7 +1,6 @@
 // The function library's table: names, argument counts and bodies.
 #include "platform/evaluator/functions.h"
 
-#include <algorithm>
 #include <array>
 
 namespace zumt::evaluator {
@@ -74,13 +73,30 @@ constexpr bool Sorted() {
 }
 static_assert(Sorted(), "kFunctions must stay sorted by name");
 
+// Where each first letter's names begin in kFunctions: [letter, letter + 1).
+constexpr std::array<std::uint8_t, 27> LetterStarts() {
+  std::array<std::uint8_t, 27> starts{};
+  std::size_t f = 0;
+  for (std::size_t letter = 0; letter < 26; ++letter) {
+    starts[letter] = static_cast<std::uint8_t>(f);
+    while (f < kFunctions.size() && kFunctions[f].name[0] == static_cast<char>('A' + letter)) ++f;
+  }
+  starts[26] = static_cast<std::uint8_t>(f);
+  return starts;
+}
+constexpr std::array<std::uint8_t, 27> kLetterStarts = LetterStarts();
+static_assert(kLetterStarts[26] == kFunctions.size(), "every function's name starts with a letter A-Z");
+
 }  // namespace
 
+// A formula's calls are looked up at each pass, so the search goes by first
+// letter and then by length before any bytes are compared.
 const FunctionSpec* FindFunction(std::string_view name) {
-  const auto it = std::lower_bound(kFunctions.begin(), kFunctions.end(), name,
-                                   [](const FunctionSpec& f, std::string_view n) { return f.name < n; });
-  if (it == kFunctions.end() || it->name != name) return nullptr;
-  return &*it;
+  if (name.empty() || name[0] < 'A' || name[0] > 'Z') return nullptr;
+  const auto letter = static_cast<std::size_t>(name[0] - 'A');
+  for (std::size_t f = kLetterStarts[letter]; f < kLetterStarts[letter + 1]; ++f)
+    if (kFunctions[f].name.size() == name.size() && kFunctions[f].name == name) return &kFunctions[f];
+  return nullptr;
 }
 
 }  // namespace zumt::evaluator

@@ -40,8 +40,10 @@ Interpreter::Interpreter(Engine& engine, const formula::Expression& formula, int
                          std::int32_t column, std::vector<std::uint32_t>& scratch)
     : engine_(engine), formula_(formula), sheet_(sheet), row_(row), column_(column), scratch_(scratch) {}
 
-Operand Interpreter::Run() {
-  if (auto why = WhyNotComputable(formula_, scratch_)) return Operand::Unknown(std::move(*why));
+Operand Interpreter::Run(bool checked) {
+  if (!checked) {
+    if (auto why = WhyNotComputable(formula_, scratch_)) return Operand::Unknown(std::move(*why));
+  }
   return ToValue(Eval(formula_.root));
 }
 

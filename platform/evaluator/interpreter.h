@@ -22,8 +22,9 @@ class Interpreter {
   Interpreter(Engine& engine, const formula::Expression& formula, int sheet, std::int32_t row,
               std::int32_t column, std::vector<std::uint32_t>& scratch);
 
-  // The formula's result: one value, or unknown with the reason.
-  Operand Run();
+  // The formula's result: one value, or unknown with the reason. `checked`:
+  // the formula passed WhyNotComputable already, no need to walk it again.
+  Operand Run(bool checked = false);
 
   // What a node gives: a value, a reference, an array (in an array
   // context) or unknown. Reads nothing for a plain reference.

@@ -2,10 +2,11 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/formula/expression.h"
 
@@ -55,7 +56,25 @@ class CellSource {
   // Calls `visit` for each cell the file holds inside the area, row by row;
   // the cost follows the cells held, not the area's size. `visit` returns
   // false to stop early.
-  using Visitor = std::function<bool(std::int32_t row, std::int32_t column, const SourceCell&)>;
+  // The caller's visit function, held by reference: what it refers to must
+  // outlive the Visitor (a call's argument does). Nothing is allocated or
+  // copied per area, and each cell costs one indirect call.
+  class Visitor {
+   public:
+    template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Visitor>>>
+    Visitor(F&& f)  // implicit, so that a lambda is passed as it is
+        : target_(const_cast<void*>(static_cast<const void*>(std::addressof(f)))),
+          call_([](void* target, std::int32_t row, std::int32_t column, const SourceCell& cell) {
+            return static_cast<bool>((*static_cast<std::remove_reference_t<F>*>(target))(row, column, cell));
+          }) {}
+    bool operator()(std::int32_t row, std::int32_t column, const SourceCell& cell) const {
+      return call_(target_, row, column, cell);
+    }
+
+   private:
+    void* target_;
+    bool (*call_)(void*, std::int32_t, std::int32_t, const SourceCell&);
+  };
   virtual void ForEachHeld(int sheet, const AreaRef& area, const Visitor& visit) = 0;
 
   // The area a defined name stands for, seen from `sheet` (a sheet-scope name

@@ -1,7 +1,9 @@
 // Expression: a formula of any workbook format as one format-neutral tree, what the evaluator computes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -95,16 +97,30 @@ struct Expression {
   bool Computable() const { return !nodes.empty() && Root().kind != NodeKind::Uncomputable; }
 
   // Adds a node and returns its index (operands must already be in the list).
-  std::uint32_t Add(Node n) {
+  // A node given as a temporary is moved once, straight into `nodes`.
+  std::uint32_t Add(Node&& n) {
     nodes.push_back(std::move(n));
     return static_cast<std::uint32_t>(nodes.size() - 1);
   }
+  std::uint32_t Add(const Node& n) { return Add(Node(n)); }
   // Adds a Unary, Binary or Call node over already added nodes.
-  std::uint32_t AddWithOperands(Node n, const std::vector<std::uint32_t>& operands) {
+  std::uint32_t AddWithOperands(Node&& n, const std::uint32_t* operands, std::size_t count) {
     n.firstOperand = static_cast<std::uint32_t>(operandList.size());
-    n.operandCount = static_cast<std::uint32_t>(operands.size());
-    operandList.insert(operandList.end(), operands.begin(), operands.end());
+    n.operandCount = static_cast<std::uint32_t>(count);
+    operandList.insert(operandList.end(), operands, operands + count);
     return Add(std::move(n));
+  }
+  std::uint32_t AddWithOperands(Node&& n, std::initializer_list<std::uint32_t> operands) {
+    return AddWithOperands(std::move(n), operands.begin(), operands.size());
+  }
+  std::uint32_t AddWithOperands(Node&& n, const std::vector<std::uint32_t>& operands) {
+    return AddWithOperands(std::move(n), operands.data(), operands.size());
+  }
+  std::uint32_t AddWithOperands(const Node& n, std::initializer_list<std::uint32_t> operands) {
+    return AddWithOperands(Node(n), operands);
+  }
+  std::uint32_t AddWithOperands(const Node& n, const std::vector<std::uint32_t>& operands) {
+    return AddWithOperands(Node(n), operands);
   }
   static Expression Uncomputable(std::string why) {
     Expression e;

@@ -19,6 +19,17 @@ bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Characters of a function's name ("_xlfn.STDEV.S", "LOG10").
 bool IsFunctionChar(char c) { return IsAsciiLetter(c) || IsDigit(c) || c == '_' || c == '.'; }
 
+// Whether `text` starts with `upper` (upper case) in ASCII letters of either case.
+bool StartsWithUpper(std::string_view text, std::string_view upper) {
+  if (text.size() < upper.size()) return false;
+  for (std::size_t i = 0; i < upper.size(); ++i) {
+    char c = text[i];
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (c != upper[i]) return false;
+  }
+  return true;
+}
+
 struct BinaryOperator {
   Operator op;
   int precedence;  // higher binds tighter
@@ -48,13 +59,39 @@ BinaryOperator BinaryAt(std::string_view s) {
   }
 }
 
+// Reads "123" or "123.45" of at most 15 digits in all: both the digits as
+// one whole number and the power of ten are exact doubles then, so one
+// division rounds as a full conversion would. False for any other form.
+bool ShortDecimal(std::string_view text, double& out) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
+                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  std::uint64_t digits = 0;
+  std::size_t count = 0, fraction = 0, i = 0;
+  for (; i < text.size() && IsDigit(text[i]); ++i, ++count) digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+  if (count == 0) return false;
+  if (i < text.size()) {
+    if (text[i] != '.') return false;
+    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++count, ++fraction)
+      digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
+    if (fraction == 0 || i < text.size()) return false;
+  }
+  if (count > 15) return false;
+  out = static_cast<double>(digits) / kPowers[fraction];
+  return true;
+}
+
 // Where the parser stands: inside a function's argument list or not (the
 // separator means "next argument" only there).
 enum class Context : std::uint8_t { Top, Parentheses, Arguments };
 
 class TextParser {
  public:
-  TextParser(std::string_view text, const TextDialect& dialect) : s_(text), dialect_(dialect) {}
+  TextParser(std::string_view text, const TextDialect& dialect) : s_(text), dialect_(dialect) {
+    // Forms' formulas take six to eight bytes of text per node: room for
+    // that spares most regrowing, and wastes no more than doubling would.
+    e_.nodes.reserve(text.size() / 6 + 2);
+    e_.operandList.reserve(text.size() / 6 + 2);
+  }
 
   Expression Parse() {
     try {
@@ -78,13 +115,18 @@ class TextParser {
     while (!AtEnd() && IsSpace(s_[i_])) ++i_;
   }
 
-  std::uint32_t Leaf(Node n) { return e_.Add(std::move(n)); }
-  std::uint32_t Unary(Operator op, std::uint32_t operand) {
-    Node n;
-    n.kind = NodeKind::Unary;
+  std::uint32_t Leaf(Node&& n) { return e_.Add(std::move(n)); }
+  // An operator's node, built in place over its operands.
+  std::uint32_t Operation(NodeKind kind, Operator op, std::initializer_list<std::uint32_t> operands) {
+    Node& n = e_.nodes.emplace_back();
+    n.kind = kind;
     n.op = op;
-    return e_.AddWithOperands(std::move(n), {operand});
+    n.firstOperand = static_cast<std::uint32_t>(e_.operandList.size());
+    n.operandCount = static_cast<std::uint32_t>(operands.size());
+    e_.operandList.insert(e_.operandList.end(), operands);
+    return static_cast<std::uint32_t>(e_.nodes.size() - 1);
   }
+  std::uint32_t Unary(Operator op, std::uint32_t operand) { return Operation(NodeKind::Unary, op, {operand}); }
 
   // Precedence climbing: operators of at least `min` precedence. The loop
   // takes a left-associative chain without recursing; only a right operand
@@ -98,10 +140,7 @@ class TextParser {
       if (op.precedence == 0 || op.precedence < min) break;
       i_ += op.length;
       const std::uint32_t right = ParseExpression(op.precedence + 1, context);
-      Node n;
-      n.kind = NodeKind::Binary;
-      n.op = op.op;
-      left = e_.AddWithOperands(std::move(n), {left, right});
+      left = Operation(NodeKind::Binary, op.op, {left, right});
     }
     --depth_;
     return left;
@@ -190,9 +229,8 @@ class TextParser {
     } kErrors[] = {{"#NULL!", ErrorValue::Null}, {"#DIV/0!", ErrorValue::Div0}, {"#VALUE!", ErrorValue::Value},
                    {"#REF!", ErrorValue::Ref},   {"#NAME?", ErrorValue::Name},  {"#NUM!", ErrorValue::Num},
                    {"#N/A", ErrorValue::NA}};
-    const std::string upper = UpperAscii(Rest().substr(0, 7));
     for (const auto& known : kErrors) {
-      if (std::string_view(upper).substr(0, known.text.size()) != known.text) continue;
+      if (!StartsWithUpper(Rest(), known.text)) continue;
       i_ += known.text.size();
       // A reference into a deleted sheet or area keeps its tail: "#REF!A1".
       if (known.value == ErrorValue::Ref) {
@@ -220,36 +258,37 @@ class TextParser {
     call.kind = NodeKind::Call;
     call.text = dialect_.functionName(s_.substr(i_, end - i_));
     i_ = end + 1;
-    std::vector<std::uint32_t> arguments;
+    // The arguments gather on top of one stack that nested calls share.
+    const std::size_t base = arguments_.size();
     SkipSpace();
-    if (Peek() == ')') {
-      ++i_;
-      out = e_.AddWithOperands(std::move(call), arguments);
-      return true;
-    }
-    for (;;) {
-      SkipSpace();
-      if (Peek() == dialect_.separator || Peek() == ')') {
-        Node missing;
-        missing.kind = NodeKind::MissingArg;
-        arguments.push_back(Leaf(std::move(missing)));
-      } else {
-        arguments.push_back(ParseExpression(0, Context::Arguments));
+    if (Peek() != ')') {
+      for (;;) {
         SkipSpace();
+        if (Peek() == dialect_.separator || Peek() == ')') {
+          Node missing;
+          missing.kind = NodeKind::MissingArg;
+          const std::uint32_t leaf = Leaf(std::move(missing));
+          arguments_.push_back(leaf);
+        } else {
+          const std::uint32_t argument = ParseExpression(0, Context::Arguments);
+          arguments_.push_back(argument);
+          SkipSpace();
+        }
+        if (Peek() == ')') break;
+        if (Peek() != dialect_.separator) Unexpected(Context::Arguments);
+        ++i_;
       }
-      if (Peek() == ')') break;
-      if (Peek() != dialect_.separator) Unexpected(Context::Arguments);
-      ++i_;
     }
     ++i_;
-    out = e_.AddWithOperands(std::move(call), arguments);
+    out = e_.AddWithOperands(std::move(call), arguments_.data() + base, arguments_.size() - base);
+    arguments_.resize(base);
     return true;
   }
 
   // TRUE and FALSE written as values, not as function calls.
   bool TryBoolean(std::uint32_t& out) {
     for (const std::string_view word : {std::string_view("TRUE"), std::string_view("FALSE")}) {
-      if (UpperAscii(Rest().substr(0, word.size())) != word) continue;
+      if (!StartsWithUpper(Rest(), word)) continue;
       const std::size_t end = i_ + word.size();
       if (end < s_.size() && (IsFunctionChar(s_[end]) || s_[end] == '!' ||
                               static_cast<unsigned char>(s_[end]) >= 0x80)) {
@@ -297,6 +336,7 @@ class TextParser {
     }
     Node n;
     n.kind = NodeKind::Number;
+    if (ShortDecimal(s_.substr(start, i_ - start), n.number)) return Leaf(std::move(n));
     const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + i_, n.number);
     if (ec == std::errc::result_out_of_range) {
       // Too small to hold is 0, as spreadsheet programs read it; too large is no number at all.
@@ -334,6 +374,7 @@ class TextParser {
   std::size_t i_ = 0;
   int depth_ = 0;
   Expression e_;
+  std::vector<std::uint32_t> arguments_;  // the arguments of the calls being read, innermost on top
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 // followed: a boolean is its own kind, not the number 1.
 #include <gtest/gtest.h>
 
+#include "platform/evaluator/functions.h"
 #include "tests/evaluator/book.h"
 
 namespace zumt::evaluator {
@@ -55,6 +56,20 @@ Book Listed() {
   book.Text("A12", "1x");
   book.Boolean("A13", true);
   return book;
+}
+
+// The library is searched by first letter and length: the names at the
+// ends of the table and of a letter's run are found, near misses are not.
+TEST(Functions, FindsEachFunctionByItsExactName) {
+  for (const char* name : {"ABS", "AND", "COUNTIFS", "IF", "IFERROR", "IFNA", "ISTEXT", "N", "NA", "NOT", "SUM",
+                           "SUMPRODUCT", "TRUE", "VALUE", "VLOOKUP"}) {
+    const FunctionSpec* f = FindFunction(name);
+    ASSERT_NE(f, nullptr) << name;
+    EXPECT_EQ(f->name, name);
+  }
+  for (const char* name : {"", "sum", "Sum", "SU", "SUMX", "SUMIFSS", "IFS", "A", "ZZ", "_XLFN.SUM", "[SUM", "Ё",
+                           "ABSOLUTE", "VLOOKUPS"})
+    EXPECT_EQ(FindFunction(name), nullptr) << name;
 }
 
 TEST(Functions, MathRoundsByTheOfficeSuitesRules) {

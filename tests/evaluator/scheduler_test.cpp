@@ -278,5 +278,30 @@ TEST(Scheduler, FormulasOutsideTheModelAreUncomputableWithTheReason) {
   EXPECT_EQ(book.Shown("B1+1"), "uncomputable: array formula");  // and so is what reads it
 }
 
+// With several faults the reason is the first met from the top of the tree
+// down, left to right, whatever order the nodes are stored in; a sound tree
+// stored top first is computed.
+TEST(Scheduler, TheFirstFaultFromTheTopIsTheReason) {
+  Book book;
+  book.Number("A1", 1);
+  EXPECT_EQ(book.Shown("FOO(BAR(1))"), "uncomputable: unsupported function FOO");
+  EXPECT_EQ(book.Shown("SUM(ROUND(),FOO(1))"), "uncomputable: wrong number of arguments to ROUND");
+  EXPECT_EQ(book.Shown("IF(A1,1,ABS(FOO(1),2))"), "uncomputable: wrong number of arguments to ABS");
+  formula::Expression topFirst;
+  formula::Node negate;
+  negate.kind = formula::NodeKind::Unary;
+  negate.op = formula::Operator::Negate;
+  negate.firstOperand = 0;
+  negate.operandCount = 1;
+  formula::Node five;
+  five.kind = formula::NodeKind::Number;
+  five.number = 5;
+  topFirst.root = topFirst.Add(negate);
+  topFirst.operandList.push_back(topFirst.Add(five));
+  book.cells.SetFormula(book.sheet, "B1", topFirst);
+  Evaluator e(book.cells);
+  EXPECT_EQ(Show(At(e, book, "B1")), "-5");
+}
+
 }  // namespace
 }  // namespace zumt::evaluator

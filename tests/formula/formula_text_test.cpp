@@ -1,6 +1,7 @@
 // The two formula text dialects (Office Open XML <f>, OpenDocument table:formula) parsed into the one tree.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/formula/text_parser.h"
@@ -172,6 +173,19 @@ TEST(OdsFormulaText, LeavesWhatTheModelLacksUncomputable) {
       {"of:=[.A1", "(uncomputable \"reference without its closing bracket\")"},
       {"of:=SUM([.A1],[.A2])", "(uncomputable \"unexpected ',' at offset 9\")"},
   });
+}
+
+// Plain decimals of up to 15 digits take a shorter path than the others;
+// both must give the double that a full conversion rounds to, bit for bit.
+TEST(FormulaText, ReadsNumbersAsTheFullConversionRoundsThem) {
+  for (const char* text : {"0", "7", "0.1", "0.3", "2.675", "1.005", "123456789012345", "99999999999999.9",
+                           "0.000000000000001", "0.00000000000001", "000000000000000123", "1234567890123456", "9007199254740993",
+                           "0.30000000000000004", "3.14159265358979323846", "5.", ".5", "1.5E-3", "1e22",
+                           "4.35", "100000000000000.5", "0.1000000000000000055511151231257827"}) {
+    const Expression e = spreadsheet::xlsx::ParseFormula(text);
+    ASSERT_EQ(e.Root().kind, NodeKind::Number) << text;
+    EXPECT_EQ(e.Root().number, std::strtod(text, nullptr)) << text;
+  }
 }
 
 // A sum of 1,600 cells in 8,000 characters: a chain adds no nesting.
