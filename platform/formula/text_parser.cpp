@@ -2,9 +2,12 @@
 #include "platform/formula/text_parser.h"
 
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <utility>
 #include <vector>
+
+#include "platform/text/short_decimal.h"
 
 namespace zumt::formula {
 namespace {
@@ -57,27 +60,6 @@ BinaryOperator BinaryAt(std::string_view s) {
     case '^': return {Operator::Power, 5, 1};
     default: return {Operator::Plus, 0, 0};
   }
-}
-
-// Reads "123" or "123.45" of at most 15 digits in all: both the digits as
-// one whole number and the power of ten are exact doubles then, so one
-// division rounds as a full conversion would. False for any other form.
-bool ShortDecimal(std::string_view text, double& out) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7,
-                                       1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::uint64_t digits = 0;
-  std::size_t count = 0, fraction = 0, i = 0;
-  for (; i < text.size() && IsDigit(text[i]); ++i, ++count) digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
-  if (count == 0) return false;
-  if (i < text.size()) {
-    if (text[i] != '.') return false;
-    for (++i; i < text.size() && IsDigit(text[i]); ++i, ++count, ++fraction)
-      digits = digits * 10 + static_cast<unsigned>(text[i] - '0');
-    if (fraction == 0 || i < text.size()) return false;
-  }
-  if (count > 15) return false;
-  out = static_cast<double>(digits) / kPowers[fraction];
-  return true;
 }
 
 // Where the parser stands: inside a function's argument list or not (the
@@ -336,7 +318,10 @@ class TextParser {
     }
     Node n;
     n.kind = NodeKind::Number;
-    if (ShortDecimal(s_.substr(start, i_ - start), n.number)) return Leaf(std::move(n));
+    if (const std::optional<double> v = text::ParseShortDecimal(s_.substr(start, i_ - start))) {
+      n.number = *v;
+      return Leaf(std::move(n));
+    }
     const auto [end, ec] = std::from_chars(s_.data() + start, s_.data() + i_, n.number);
     if (ec == std::errc::result_out_of_range) {
       // Too small to hold is 0, as spreadsheet programs read it; too large is no number at all.

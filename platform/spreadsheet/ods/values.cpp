@@ -9,47 +9,15 @@
 #include "platform/spreadsheet/xml/xml_stream.h"
 #include "platform/text/civil_date.h"
 #include "platform/text/iso_date.h"
+#include "platform/text/short_decimal.h"
 
 namespace zumt::spreadsheet::ods {
-
-namespace {
-
-// The usual value, digits with at most one point and at most 15 of them,
-// read without the general parse: its digits as a whole number and the
-// power of ten they are divided by are both exact doubles, so one division
-// rounds as the general parse does. Anything else is left to that.
-std::optional<double> ParseShortDecimal(std::string_view text) {
-  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  std::size_t i = text.front() == '-' ? 1 : 0;
-  if (text.size() - i > 16) return std::nullopt;
-  std::uint64_t digits = 0;
-  int count = 0;
-  int point = -1;  // the digits after the point, once it is met
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      digits = digits * 10 + static_cast<unsigned>(c - '0');
-      ++count;
-      if (point >= 0) ++point;
-    } else if (c == '.' && point < 0) {
-      point = 0;
-    } else {
-      return std::nullopt;
-    }
-  }
-  // "1." and ".5" read as numbers too, "." does not.
-  if (count == 0 || count > 15) return std::nullopt;
-  const double v = static_cast<double>(digits) / kPowers[point > 0 ? point : 0];
-  return text.front() == '-' ? -v : v;
-}
-
-}  // namespace
 
 std::optional<double> ParseNumber(std::string_view text) {
   text = TrimXmlSpace(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return std::nullopt;
-  if (const std::optional<double> v = ParseShortDecimal(text)) return v;
+  if (const std::optional<double> v = text::ParseShortDecimal(text)) return v;
   double v = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
   if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;

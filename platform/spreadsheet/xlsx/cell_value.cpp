@@ -7,6 +7,7 @@
 #include "platform/spreadsheet/error_values.h"
 #include "platform/text/civil_date.h"
 #include "platform/text/iso_date.h"
+#include "platform/text/short_decimal.h"
 
 namespace zumt::spreadsheet::xlsx {
 
@@ -15,6 +16,10 @@ namespace {
 bool ParseDouble(std::string_view s, double& v) {
   s = TrimXmlSpace(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (const std::optional<double> shortForm = text::ParseShortDecimal(s)) {
+    v = *shortForm;
+    return true;
+  }
   const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
