@@ -130,6 +130,14 @@ unsigned PlainPrefix(__m128i v, __m128i special) {
 // and, 16 at a time where the processor has SSE2, two-byte sequences.
 const char* SkipText(const char* p, const char* end) {
 #if defined(__SSE2__)
+  // Most runs are short (a number, a cell's reference): their first bytes
+  // one by one; a byte from 0x80 goes on to the blocks, which take two-byte
+  // sequences whole.
+  for (const char* first = p + std::min<std::ptrdiff_t>(end - p, 8); p < first; ++p) {
+    if (kText[U(*p)] == kPlain) continue;
+    if (U(*p) < 0x80) return p;
+    break;
+  }
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Below 0x20 but tab and LF, from 0x80 (below zero as signed), '<', '&', ']'.
@@ -146,6 +154,11 @@ const char* SkipText(const char* p, const char* end) {
 // The same for attribute values, where kValue tells the plain bytes.
 const char* SkipValue(const char* p, const char* end) {
 #if defined(__SSE2__)
+  for (const char* first = p + std::min<std::ptrdiff_t>(end - p, 8); p < first; ++p) {  // as SkipText
+    if (kValue[U(*p)] == kPlain) continue;
+    if (U(*p) < 0x80) return p;
+    break;
+  }
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // Below 0x20, from 0x80, '<', '&' and both quotes.
@@ -485,7 +498,11 @@ const char* XmlScanner::Markup(const char* p) {
   if (c == '/') return EndTag(p);
   if (c == '?') return Instruction(p);
   if (c != '!') {
-    if (rootSeen_ && open_.empty()) Fail(p, "junk after document element");
+    if (open_.empty()) {
+      if (rootSeen_) Fail(p, "junk after document element");
+    } else if (open_.back().child) {
+      if (const char* next = KnownTag(p)) return next;
+    }
     return StartTag(p);
   }
   if (Starts(p + 2, "--")) return Comment(p);
@@ -569,6 +586,70 @@ const char* XmlScanner::AnyQName(const char* p, std::size_t* colon) {
     }
   }
   return q;
+}
+
+// A start tag of the shape of the last one inside the same parent, read
+// in one pass; anything else is StartTag's (trying more shapes here cost
+// more than it saved: tags that differ from their sibling mostly differ from
+// the other shapes tried too).
+const char* XmlScanner::KnownTag(const char* p) { return ReadAs(p, *open_.back().child); }
+
+// The start tag at p when it is of just the shape s: the same element and
+// attribute names byte for byte (names checked, resolved and found distinct
+// before, the bindings unchanged since), each attribute written name="value"
+// or name='value' with a plain run for its value. Anything else, or a tag
+// the buffer cuts, is left to the caller: nullptr, nothing done.
+const char* XmlScanner::ReadAs(const char* p, Shape& s) {
+  const std::size_t n = s.element;
+  const char* const end = end_;
+  const char* q = p + 1;
+  if (n == 0 || s.generation != bindingsGeneration_ || static_cast<std::size_t>(end - q) <= n ||
+      !SameBytes(q, s.names.data(), n) || U(q[n]) >= 0x80 || kNameByte[U(q[n])])
+    return nullptr;
+  q += n;
+  const std::size_t count = s.ends.size();
+  if (attributes_.size() < count) attributes_.resize(count);
+  if (values_.buffer.size() < kKnownValues) values_.Grow(kKnownValues);
+  values_.size = 0;
+  std::size_t at = n;
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* name = q;
+    while (q < end && IsSpace(*q)) ++q;
+    const std::size_t length = s.ends[i] - at;
+    if (q == name || static_cast<std::size_t>(end - q) <= length + 2 || !SameBytes(q, s.names.data() + at, length) ||
+        q[length] != '=' || (q[length + 1] != '"' && q[length + 1] != '\''))
+      return nullptr;
+    const char* v = SkipValue(q + length + 2, end);
+    const auto size = static_cast<std::size_t>(v - q - length - 2);
+    // Values that would move the buffer (and the values before them) are StartTag's.
+    if (v == end || *v != q[length + 1] || values_.buffer.size() - values_.size <= size) return nullptr;
+    attributes_[i] = {s.attributes[i], values_.data() + values_.size};
+    values_.PutEnded(q + length + 2, size);
+    q = v + 1;
+    at = s.ends[i];
+  }
+  while (q < end && IsSpace(*q)) ++q;
+  if (q == end) return nullptr;
+  const bool empty = *q == '/';
+  if (empty && (end - q < 2 || q[1] != '>')) return nullptr;
+  if (!empty && *q != '>') return nullptr;
+  const char* const next = q + (empty ? 2 : 1);
+  s.used = ++tags_;
+  OpenElement& parent = open_.back();
+  if (!parent.parent && parent.shape) parent.shape->firstChild = &s;
+  parent.child = &s;
+  parent.parent = true;
+  open_.push_back({names_.size, n, s.colon, s.ns, false, 0, &s, s.firstChild, false});
+  names_.Put(p + 1, n);
+  token_ = p;
+  Event(p, next);
+  const std::string_view qname(p + 1, n);
+  if (!stream_.OnStart({s.ns, s.colon == kNone ? qname : qname.substr(s.colon + 1)},
+                       XmlAttributes(attributes_.data(), count)) ||
+      !empty)
+    return next;
+  Close(p, next);
+  return next;
 }
 
 // XML 1.0 §3.1 [40], [44]: '<' Name (S Attribute)* S? ('>' | '/>').
@@ -965,13 +1046,16 @@ const char* XmlScanner::EndTag(const char* p) {
 }
 
 void XmlScanner::Close(const char* p, const char* next) {
-  const OpenElement e = open_.back();
+  const OpenElement& e = open_.back();
   const std::string_view qname(names_.data() + e.name, e.length);
   Event(p, next);
   stream_.OnEnd({e.ns, e.colon == kNone ? qname : qname.substr(e.colon + 1)});
-  open_.pop_back();
+  // The handler reads nothing of the scanner's: e is as it was.
   names_.size = e.name;
-  if (e.declares) Undeclare(e.bindings);
+  const bool declares = e.declares;
+  const std::size_t keep = e.bindings;
+  open_.pop_back();
+  if (declares) Undeclare(keep);
 }
 
 // XML 1.0 §2.5 [15]: '<!--' ((Char - '-') | ('-' (Char - '-')))* '-->'.

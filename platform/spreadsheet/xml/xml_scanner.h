@@ -74,6 +74,8 @@ class XmlScanner {
   const char* Reference(const char* p, std::string& out);
   const char* TextReference(const char* p);
   const char* CharReference(const char* p, std::string& out);
+  const char* KnownTag(const char* p);
+  const char* ReadAs(const char* p, Shape& shape);
   const char* StartTag(const char* p);
   const char* Attribute(const char* p);
   const char* AttributeValue(const char* p);
@@ -189,6 +191,7 @@ class XmlScanner {
   bool predicted_ = false;    // its names so far are those of the shape there
   std::vector<RawAttribute> raw_;
   Bytes values_;  // the attribute values of the tag being read, each ended by a NUL
+  static constexpr std::size_t kKnownValues = 4096;  // room KnownTag keeps in values_
   bool declarations_ = false;  // among them a namespace declaration
   std::vector<XmlAttribute> attributes_;
   std::vector<std::pair<std::string_view, std::string_view>> expanded_;

@@ -127,26 +127,9 @@ bool XmlStream::Choose(bool final) {
   return true;
 }
 
-bool XmlStream::OnStart(const XmlName& name, const XmlAttributes& attributes) {
-  if (stopped_) return false;
-  if (++depth_ > kMaxDepth)
-    Refuse(XmlFault::Kind::TooDeep, "elements nested more than " + std::to_string(kMaxDepth) + " deep",
-           scanner_ ? scanner_->Line() : expat_->Line());
-  handler_.StartElement(name, attributes);
-  return !(stopped_ = handler_.Done());
-}
-
-bool XmlStream::OnEnd(const XmlName& name) {
-  if (stopped_) return false;
-  --depth_;
-  handler_.EndElement(name);
-  return !(stopped_ = handler_.Done());
-}
-
-bool XmlStream::OnText(std::string_view text) {
-  if (stopped_) return false;
-  handler_.Text(text);
-  return !(stopped_ = handler_.Done());
+void XmlStream::TooDeep() {
+  Refuse(XmlFault::Kind::TooDeep, "elements nested more than " + std::to_string(kMaxDepth) + " deep",
+         scanner_ ? scanner_->Line() : expat_->Line());
 }
 
 void XmlStream::Refuse(XmlFault::Kind kind, const std::string& detail, unsigned long line) {

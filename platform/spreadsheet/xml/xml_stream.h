@@ -147,10 +147,26 @@ class XmlStream {
 
   // Chooses the reader once the start of the document tells its encoding.
   bool Choose(bool final);
-  // The readers' events, handed on; false once the handler is done.
-  bool OnStart(const XmlName& name, const XmlAttributes& attributes);
-  bool OnEnd(const XmlName& name);
-  bool OnText(std::string_view text);
+  // The readers' events, handed on; false once the handler is done. Inline:
+  // they are called for every event of every part.
+  bool OnStart(const XmlName& name, const XmlAttributes& attributes) {
+    if (stopped_) return false;
+    if (++depth_ > kMaxDepth) TooDeep();
+    handler_.StartElement(name, attributes);
+    return !(stopped_ = handler_.Done());
+  }
+  bool OnEnd(const XmlName& name) {
+    if (stopped_) return false;
+    --depth_;
+    handler_.EndElement(name);
+    return !(stopped_ = handler_.Done());
+  }
+  bool OnText(std::string_view text) {
+    if (stopped_) return false;
+    handler_.Text(text);
+    return !(stopped_ = handler_.Done());
+  }
+  [[noreturn]] void TooDeep();
   [[noreturn]] void Refuse(XmlFault::Kind kind, const std::string& detail, unsigned long line);
 
   std::string part_;

@@ -228,6 +228,36 @@ TEST(XmlScanner, TagsOfARepeatedShape) {
   });
 }
 
+// A tag shaped as its sibling before is read in one pass while it is
+// written plainly; any other way of writing it is read the long way, to
+// the same events and the same faults.
+TEST(XmlScanner, TagsShapedAsTheirSiblingWrittenOtherwise) {
+  const std::string a(2300, 'a'), b(2300, 'b');
+  Check({
+      {"either quote, more or other white space, an end tag instead of '/>'",
+       "<r><c a=\"1\" b='2'/><c a='3'  b=\"4\"/><c\ta=\"5\"\r\nb=\"6\" /><c a=\"7\" b=\"8\" ></c></r>",
+       "<{}r><{}c {}a=1 {}b=2></{}c><{}c {}a=3 {}b=4></{}c><{}c {}a=5 {}b=6></{}c><{}c {}a=7 {}b=8></{}c></{}r>"},
+      {"values that are no plain run: a reference, white space, a quote, two-byte and three-byte characters",
+       "<r><c a=\"1\" b=\"2\"/><c a=\"x&amp;y\" b=\"2\"/><c a=\"1\" b=\"t\tu\"/><c a=\"it's\" b='\"'/>"
+       "<c a=\"\xD0\xB6\" b=\"\xE2\x82\xAC\"/><c a = \"1\" b=\"2\"/></r>",
+       "<{}r><{}c {}a=1 {}b=2></{}c><{}c {}a=x&y {}b=2></{}c><{}c {}a=1 {}b=t u></{}c><{}c {}a=it's {}b=\"></{}c>"
+       "<{}c {}a=\xD0\xB6 {}b=\xE2\x82\xAC></{}c><{}c {}a=1 {}b=2></{}c></{}r>"},
+      {"values longer than the room kept for them, then plain ones again",
+       "<r><c a=\"1\" b=\"2\"/><c a=\"" + a + "\" b=\"" + b + "\"/><c a=\"3\" b=\"4\"/></r>",
+       "<{}r><{}c {}a=1 {}b=2></{}c><{}c {}a=" + a + " {}b=" + b + "></{}c><{}c {}a=3 {}b=4></{}c></{}r>"},
+      {"attributes not parted by white space", R"(<r><c a="1" b="2"/><c a="1"b="2"/></r>)",
+       "fault: not well-formed (invalid token) @1"},
+      {"'/' without '>'", "<r><c a=\"1\"/>\n<c a=\"1\"/ ></r>", "fault: not well-formed (invalid token) @2"},
+      {"'<' in a value", "<r><c a=\"1\"/>\n<c a=\"<\"/></r>", "fault: not well-formed (invalid token) @2"},
+      {"a control character in a value", "<r><c a=\"1\"/><c a=\"\x01\"/></r>",
+       "fault: not well-formed (invalid token) @1"},
+      {"an attribute without a value", R"(<r><c a="1"/><c a/></r>)", "fault: not well-formed (invalid token) @1"},
+      {"a name repeated after the names of the tag before", "<r>\n<c a=\"1\"\n b=\"2\"/>\n<c a=\"1\"\n b=\"2\" b=\"3\"/></r>",
+       "fault: duplicate attribute @4"},
+      {"a value not closed at the end", R"(<r><c a="1"/><c a="1)", "fault: unclosed token @1"},
+  });
+}
+
 // Character data and values are read 16 bytes at a time where the processor
 // can: two-byte sequences are taken whole there, anything else goes byte by
 // byte, wherever the blocks and the pieces happen to end.
