@@ -129,6 +129,13 @@ enum class Step : std::uint8_t {
   Stop,     // uncomputable for the reason in Parser::stop_, and the rest cannot be read
 };
 
+// The parse stack, kept per thread from one formula to the next so that a
+// formula costs no allocation for it; a Parser empties it before use.
+std::vector<Entry>& ScratchStack() {
+  thread_local std::vector<Entry> stack;
+  return stack;
+}
+
 class Parser {
  public:
   Parser(Bytes rgce, const FormulaSite& site, const FormulaTokenContext& context)
@@ -175,7 +182,7 @@ class Parser {
   const FormulaTokenContext& context_;
   const bool biff8_;
   Expression e_;
-  std::vector<Entry> stack_;
+  std::vector<Entry>& stack_ = ScratchStack();
   std::vector<std::string> callees_;
   bool calledByName_ = false;  // a PtgFuncVar 255 left its name's node out of the tree
   bool anyUncomputable_ = false;  // an Uncomputable node was added
@@ -215,6 +222,7 @@ FormulaTokens Parser::Run() {
   // Most tokens take three bytes or more: room for the nodes of a typical
   // formula at once (a Node is large; growing the vector moves them all).
   e_.nodes.reserve(in_.size() / 3 + 1);
+  stack_.clear();
   stack_.reserve(in_.size() / 3 + 1);
   e_.operandList.reserve(in_.size() / 3 + 1);
   while (pos_ < in_.size()) {
