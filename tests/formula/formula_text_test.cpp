@@ -49,6 +49,8 @@ TEST(XlsxFormulaText, ReadsValuesReferencesNamesAndCalls) {
       {"Титульный!B5", "'Титульный'!B5"},
       {"'Титульный лист'!$B$5", "'Титульный лист'!$B$5"},
       {"'O''Brien'!A1:B2", "'O'Brien'!A1:B2"},
+      {"'''Q''1'''!A1", "''Q'1''!A1"},  // doubled quotes at both ends and inside
+      {"'Лист 1'!$A$1:B2+'Лист 1'!C3", "(+ 'Лист 1'!$A$1:B2 'Лист 1'!C3)"},
       {"A:A", "A$1:A$1048576"},
       {"$B:$C", "$B$1:$C$1048576"},
       {"1:1", "$A1:$XFD1"},
@@ -67,6 +69,7 @@ TEST(XlsxFormulaText, ReadsValuesReferencesNamesAndCalls) {
       {" SUM( A1 , 2 )\r\n+ 1 ", "(+ (SUM A1 2) 1)"},
       {"#REF!", "#REF!"},
       {"Sheet1!#REF!", "#REF!"},
+      {"sheet1!#ref!+1", "(+ #REF! 1)"},
       {"#REF!A1+1", "(+ #REF! 1)"},
       {"5.1+5.2=10.3", "(= (+ 5.1 5.2) 10.3)"},
       {"IF(C2-SUM(C3:C6)<>0,1,0)", "(IF (<> (- C2 (SUM C3:C6)) 0) 1 0)"},
@@ -125,6 +128,10 @@ TEST(XlsxFormulaText, LeavesWhatTheModelLacksUncomputable) {
       {"SUM(,", "(uncomputable \"formula ends where an operand is expected\")"},
       {"SUM(A1;B1)", "(uncomputable \"unexpected ';' at offset 6\")"},
       {"'Sheet", "(uncomputable \"sheet name without its closing quote\")"},
+      {"'Sheet''", "(uncomputable \"sheet name without its closing quote\")"},
+      {"'Sheet''!A1", "(uncomputable \"sheet name without its closing quote\")"},
+      {"'Sheet'A1", "(uncomputable \"quoted name that is no sheet reference\")"},
+      {"Sheet1!#REF", "(uncomputable \"malformed reference after a sheet name\")"},
       {"Sheet1!", "(uncomputable \"malformed reference after a sheet name\")"},
   });
 }

@@ -129,6 +129,13 @@ enum class Step : std::uint8_t {
   Stop,     // uncomputable for the reason in Parser::stop_, and the rest cannot be read
 };
 
+// The parse stack, kept per thread from one formula to the next so that a
+// formula costs no allocation for it; a Parser empties it before use.
+std::vector<Entry>& ScratchStack() {
+  thread_local std::vector<Entry> stack;
+  return stack;
+}
+
 class Parser {
  public:
   Parser(Bytes rgce, const FormulaSite& site, const FormulaTokenContext& context)
@@ -158,13 +165,14 @@ class Parser {
 
   bool Coordinate(std::uint32_t raw, bool relative, bool offset, int bits, std::int32_t at, std::int32_t max,
                   std::int32_t& out) const;
+  bool Corner(const Loc& loc, bool offsets, std::int32_t& row, std::int32_t& column) const;
   bool MakeCell(const Loc& loc, bool offsets, Node& out) const;
   bool MakeArea(const Loc& first, const Loc& last, bool offsets, Node& out) const;
 
-  Step Push(Node n, std::int32_t callee = -1);
+  Node& Push(NodeKind kind, std::int32_t callee = -1);
   Step PushError(ErrorValue e);
   Step PushUncomputable(std::string why, std::int32_t callee = -1);
-  Step Apply(Node n, std::size_t count, std::size_t skip = 0);
+  Step Apply(NodeKind kind, Operator op, std::string_view name, std::size_t count, std::size_t skip = 0);
   Step StopWith(std::string why);
   FormulaTokens Finish();
 
@@ -174,12 +182,20 @@ class Parser {
   const FormulaTokenContext& context_;
   const bool biff8_;
   Expression e_;
-  std::vector<Entry> stack_;
+  std::vector<Entry>& stack_ = ScratchStack();
   std::vector<std::string> callees_;
-  std::vector<std::uint32_t> args_;
   bool calledByName_ = false;  // a PtgFuncVar 255 left its name's node out of the tree
+  bool anyUncomputable_ = false;  // an Uncomputable node was added
   std::string stop_;
 };
+
+// A reference that lies off the sheet reads as #REF!, an Error node with
+// nothing else set.
+void OffSheet(Node& n) {
+  n = Node();
+  n.kind = NodeKind::Error;
+  n.error = ErrorValue::Ref;
+}
 
 FormulaTokens Uncomputable(std::string why) {
   FormulaTokens out;
@@ -206,7 +222,9 @@ FormulaTokens Parser::Run() {
   // Most tokens take three bytes or more: room for the nodes of a typical
   // formula at once (a Node is large; growing the vector moves them all).
   e_.nodes.reserve(in_.size() / 3 + 1);
+  stack_.clear();
   stack_.reserve(in_.size() / 3 + 1);
+  e_.operandList.reserve(in_.size() / 3 + 1);
   while (pos_ < in_.size()) {
     const std::uint8_t t = in_[pos_++];
     const Step step = Token(t);
@@ -243,11 +261,9 @@ Step Parser::Token(std::uint8_t t) {
       return Operator1(Operator::Percent);  // PtgPercent
     case ptg::kParen:
       return Step::Next;   // PtgParen: how the formula was typed, no value of its own
-    case ptg::kMissArg: {  // PtgMissArg: an argument left empty
-      Node n;
-      n.kind = NodeKind::MissingArg;
-      return Push(std::move(n));
-    }
+    case ptg::kMissArg:  // PtgMissArg: an argument left empty
+      Push(NodeKind::MissingArg);
+      return Step::Next;
     case ptg::kStr:
       return Text();
     case ptg::kExtended:
@@ -313,19 +329,9 @@ Step Parser::ClassedToken(std::uint8_t base) {
 // export writes `A1&A2="x"` as A1 A2 "x" = &, which reads as A1&(A2="x");
 // LibreOffice reads its file back as it meant it, every other reader, this
 // one included, as stored.)
-Step Parser::Operator2(Operator op) {
-  Node n;
-  n.kind = NodeKind::Binary;
-  n.op = op;
-  return Apply(std::move(n), 2);
-}
+Step Parser::Operator2(Operator op) { return Apply(NodeKind::Binary, op, {}, 2); }
 
-Step Parser::Operator1(Operator op) {
-  Node n;
-  n.kind = NodeKind::Unary;
-  n.op = op;
-  return Apply(std::move(n), 1);
-}
+Step Parser::Operator1(Operator op) { return Apply(NodeKind::Unary, op, {}, 1); }
 
 // PtgErr, PtgBool, PtgInt, PtgNum.
 Step Parser::Constant(std::uint8_t t) {
@@ -334,7 +340,6 @@ Step Parser::Constant(std::uint8_t t) {
   if (!Have(size)) return Step::Damaged;
   const std::uint8_t* p = Here();
   pos_ += size;
-  Node n;
   switch (t) {
     case ptg::kErr: {
       const std::optional<ErrorValue> e = ErrorFromCode(p[0]);
@@ -342,27 +347,23 @@ Step Parser::Constant(std::uint8_t t) {
       return PushError(*e);
     }
     case ptg::kBool:
-      n.kind = NodeKind::Boolean;
-      n.number = p[0] != 0 ? 1.0 : 0.0;
-      break;
+      Push(NodeKind::Boolean).number = p[0] != 0 ? 1.0 : 0.0;
+      return Step::Next;
     case ptg::kInt:
-      n.kind = NodeKind::Number;
-      n.number = Le16(p);
-      break;
-    default:
-      n.kind = NodeKind::Number;
-      n.number = F64(p);
-      if (!std::isfinite(n.number)) return Step::Damaged;  // no spreadsheet value is NaN or infinite
-      break;
+      Push(NodeKind::Number).number = Le16(p);
+      return Step::Next;
+    default: {
+      const double number = F64(p);
+      if (!std::isfinite(number)) return Step::Damaged;  // no spreadsheet value is NaN or infinite
+      Push(NodeKind::Number).number = number;
+      return Step::Next;
+    }
   }
-  return Push(std::move(n));
 }
 
 // PtgStr: BIFF8 a ShortXLUnicodeString (count, flags, then
 // 8-bit Latin-1 or UTF-16LE characters); BIFF5/7 a count and code-page bytes.
 Step Parser::Text() {
-  Node n;
-  n.kind = NodeKind::Text;
   if (biff8_) {
     if (!Have(2)) return Step::Damaged;
     const std::size_t count = in_[pos_];
@@ -370,22 +371,23 @@ Step Parser::Text() {
     const std::size_t bytes = wide ? 2 * count : count;
     pos_ += 2;
     if (!Have(bytes)) return Step::Damaged;
+    std::string& text = Push(NodeKind::Text).text;
     if (wide) {
       text::Utf16Decoder decoder;
-      decoder.Append(n.text, Here(), count);
-      decoder.Finish(n.text);
+      decoder.Append(text, Here(), count);
+      decoder.Finish(text);
     } else {
-      AppendLatin1(n.text, Here(), count);
+      AppendLatin1(text, Here(), count);
     }
     pos_ += bytes;
   } else {
     if (!Have(1)) return Step::Damaged;
     const std::size_t count = in_[pos_++];
     if (!Have(count)) return Step::Damaged;
-    n.text = context_.DecodeCodePage(Bytes(Here(), count));
+    Push(NodeKind::Text).text = context_.DecodeCodePage(Bytes(Here(), count));
     pos_ += count;
   }
-  return Push(std::move(n));
+  return Step::Next;
 }
 
 // PtgAttrSemi to PtgAttrSum: the kind byte and two bytes of data. Most are
@@ -406,12 +408,7 @@ Step Parser::Attr() {
     if (!Have(table)) return Step::Damaged;
     pos_ += table;
   }
-  if (kind & kAttrSum) {
-    Node n;
-    n.kind = NodeKind::Call;
-    n.text = "SUM";
-    return Apply(std::move(n), 1);
-  }
+  if (kind & kAttrSum) return Apply(NodeKind::Call, Operator::Plus, "SUM", 1);
   return Step::Next;
 }
 
@@ -424,10 +421,7 @@ Step Parser::Function() {
   const BuiltinFunction* f = FindBuiltinFunction(number);
   if (f == nullptr) return StopWith("unknown function FUNC#" + std::to_string(number));
   if (f->fixedArgs < 0) return Step::Damaged;  // its argument count is not fixed: it must be a PtgFuncVar
-  Node n;
-  n.kind = NodeKind::Call;
-  n.text = f->name;
-  return Apply(std::move(n), static_cast<std::size_t>(f->fixedArgs));
+  return Apply(NodeKind::Call, Operator::Plus, f->name, static_cast<std::size_t>(f->fixedArgs));
 }
 
 // PtgFuncVar: argument count (7 bits; bit 7 asks the user,
@@ -443,8 +437,6 @@ Step Parser::FunctionVar() {
   const std::uint16_t tab = Le16(Here() + 1);
   pos_ += 3;
   if (stack_.size() < count) return Step::Damaged;
-  Node n;
-  n.kind = NodeKind::Call;
   if (tab & 0x8000) {
     stack_.resize(stack_.size() - count);
     return PushUncomputable("macro command");
@@ -452,16 +444,16 @@ Step Parser::FunctionVar() {
   const std::uint16_t number = tab & 0x7FFF;
   if (number != 255) {
     const BuiltinFunction* f = FindBuiltinFunction(number);
-    n.text = f != nullptr ? std::string(f->name) : "FUNC#" + std::to_string(number);
-    return Apply(std::move(n), count);
+    if (f != nullptr) return Apply(NodeKind::Call, Operator::Plus, f->name, count);
+    return Apply(NodeKind::Call, Operator::Plus, "FUNC#" + std::to_string(number), count);
   }
   if (count == 0) return Step::Damaged;
   const Entry& callee = stack_[stack_.size() - count];
   if (callee.callee < 0) return Step::Damaged;  // not a name: nothing says what to call
-  n.text = CalleeName(callees_[static_cast<std::size_t>(callee.callee)]);
-  if (n.text.empty()) return StopWith("call of an unknown name");
+  const std::string name = CalleeName(callees_[static_cast<std::size_t>(callee.callee)]);
+  if (name.empty()) return StopWith("call of an unknown name");
   calledByName_ = true;
-  return Apply(std::move(n), count - 1, 1);
+  return Apply(NodeKind::Call, Operator::Plus, name, count - 1, 1);
 }
 
 // PtgName (2.5.198.76): the 1-based index of a NAME record; BIFF8 4 bytes,
@@ -475,10 +467,8 @@ Step Parser::DefinedName() {
   callees_.push_back(name ? *name : std::string());
   const auto callee = static_cast<std::int32_t>(callees_.size() - 1);
   if (!name || name->empty()) return PushUncomputable("unknown name", callee);
-  Node n;
-  n.kind = NodeKind::Name;
-  n.text = *name;
-  return Push(std::move(n), callee);
+  Push(NodeKind::Name, callee).text = *name;
+  return Step::Next;
 }
 
 // PtgNameX: BIFF8 an XTI index and a 4-byte name index;
@@ -497,10 +487,8 @@ Step Parser::ExternalName() {
   switch (target.kind) {
     case ExternalNameTarget::Kind::Defined: {
       if (target.name.empty()) return PushUncomputable("unknown name", callee);
-      Node n;
-      n.kind = NodeKind::Name;
-      n.text = target.name;
-      return Push(std::move(n), callee);
+      Push(NodeKind::Name, callee).text = target.name;
+      return Step::Next;
     }
     case ExternalNameTarget::Kind::Function:
       return PushUncomputable("function name used as a value", callee);
@@ -527,7 +515,7 @@ Step Parser::Reference(std::uint8_t base) {
   pos_ += size;
   if (base == ptg::kRefErr || base == ptg::kAreaErr) return PushError(ErrorValue::Ref);
   const bool offsets = base == ptg::kRefN || base == ptg::kAreaN;
-  Node n;
+  Node& n = Push(area ? NodeKind::Area : NodeKind::Cell);
   bool ok;
   if (!area) {
     ok = MakeCell(biff8_ ? Loc8(p, p + 2) : Loc5(p, p[2]), offsets, n);
@@ -536,7 +524,8 @@ Step Parser::Reference(std::uint8_t base) {
   } else {
     ok = MakeArea(Loc5(p, p[4]), Loc5(p + 2, p[5]), offsets, n);
   }
-  return ok ? Push(std::move(n)) : PushError(ErrorValue::Ref);
+  if (!ok) OffSheet(n);
+  return Step::Next;
 }
 
 // PtgRef3d (2.5.198.85), PtgArea3d, PtgRefErr3d, PtgAreaErr3d: a cell
@@ -570,7 +559,7 @@ Step Parser::Reference3d(std::uint8_t base) {
   }
   const bool offsets = site_.record == FormulaRecord::Name;
   const std::uint8_t* q = p + head;
-  Node n;
+  Node& n = Push(area ? NodeKind::Area : NodeKind::Cell);
   bool ok;
   if (!area) {
     ok = MakeCell(biff8_ ? Loc8(q, q + 2) : Loc5(q, q[2]), offsets, n);
@@ -580,7 +569,8 @@ Step Parser::Reference3d(std::uint8_t base) {
                 : MakeArea(Loc5(q, q[4]), Loc5(q + 2, q[5]), offsets, n);
     n.area.sheet = std::move(sheet.name);
   }
-  return ok ? Push(std::move(n)) : PushError(ErrorValue::Ref);
+  if (!ok) OffSheet(n);
+  return Step::Next;
 }
 
 // PtgMemArea, PtgMemErr, PtgMemNoMem (4 unused bytes, or an error code and
@@ -620,32 +610,31 @@ bool Parser::Coordinate(std::uint32_t raw, bool relative, bool offset, int bits,
 
 // Rows are 16-bit offsets in BIFF8 and 14-bit in BIFF5/7; columns 8-bit in
 // both (BIFF8 stores 14 bits, of which 256 columns use the low 8).
+bool Parser::Corner(const Loc& loc, bool offsets, std::int32_t& row, std::int32_t& column) const {
+  return Coordinate(loc.row, loc.rowRelative, offsets, biff8_ ? 16 : 14, site_.row, site_.maxRow, row) &&
+         Coordinate(loc.column, loc.columnRelative, offsets, 8, site_.column, site_.maxColumn, column);
+}
+
+// MakeCell and MakeArea fill the reference of a node of that kind.
 bool Parser::MakeCell(const Loc& loc, bool offsets, Node& out) const {
-  out.kind = NodeKind::Cell;
   formula::CellRef& c = out.cell;
   c.rowAbsolute = !loc.rowRelative;
   c.columnAbsolute = !loc.columnRelative;
-  return Coordinate(loc.row, loc.rowRelative, offsets, biff8_ ? 16 : 14, site_.row, site_.maxRow, c.row) &&
-         Coordinate(loc.column, loc.columnRelative, offsets, 8, site_.column, site_.maxColumn, c.column);
+  return Corner(loc, offsets, c.row, c.column);
 }
 
 bool Parser::MakeArea(const Loc& first, const Loc& last, bool offsets, Node& out) const {
-  Node a, b;
-  if (!MakeCell(first, offsets, a) || !MakeCell(last, offsets, b)) return false;
-  out.kind = NodeKind::Area;
   formula::AreaRef& r = out.area;
-  r.firstRow = a.cell.row;
-  r.firstRowAbsolute = a.cell.rowAbsolute;
-  r.lastRow = b.cell.row;
-  r.lastRowAbsolute = b.cell.rowAbsolute;
+  if (!Corner(first, offsets, r.firstRow, r.firstColumn) || !Corner(last, offsets, r.lastRow, r.lastColumn))
+    return false;
+  r.firstRowAbsolute = !first.rowRelative;
+  r.lastRowAbsolute = !last.rowRelative;
   if (r.firstRow > r.lastRow) {
     std::swap(r.firstRow, r.lastRow);
     std::swap(r.firstRowAbsolute, r.lastRowAbsolute);
   }
-  r.firstColumn = a.cell.column;
-  r.firstColumnAbsolute = a.cell.columnAbsolute;
-  r.lastColumn = b.cell.column;
-  r.lastColumnAbsolute = b.cell.columnAbsolute;
+  r.firstColumnAbsolute = !first.columnRelative;
+  r.lastColumnAbsolute = !last.columnRelative;
   if (r.firstColumn > r.lastColumn) {
     std::swap(r.firstColumn, r.lastColumn);
     std::swap(r.firstColumnAbsolute, r.lastColumnAbsolute);
@@ -653,43 +642,52 @@ bool Parser::MakeArea(const Loc& first, const Loc& last, bool offsets, Node& out
   return true;
 }
 
-Step Parser::Push(Node n, std::int32_t callee) {
-  stack_.push_back({e_.Add(std::move(n)), 1, callee});
-  return Step::Next;
+// Adds an operand node of `kind`, built in place, for the caller to fill.
+Node& Parser::Push(NodeKind kind, std::int32_t callee) {
+  const auto index = static_cast<std::uint32_t>(e_.nodes.size());
+  Node& n = e_.nodes.emplace_back();
+  n.kind = kind;
+  stack_.push_back({index, 1, callee});
+  return n;
 }
 
 Step Parser::PushError(ErrorValue e) {
-  Node n;
-  n.kind = NodeKind::Error;
-  n.error = e;
-  return Push(std::move(n));
+  Push(NodeKind::Error).error = e;
+  return Step::Next;
 }
 
 // An operand the tree cannot express: its reason stands for the whole
 // formula if the node ends up in the tree (a name consumed as the callee
 // of a PtgFuncVar 255 does not).
 Step Parser::PushUncomputable(std::string why, std::int32_t callee) {
-  Node n;
-  n.kind = NodeKind::Uncomputable;
-  n.text = std::move(why);
-  return Push(std::move(n), callee);
+  Push(NodeKind::Uncomputable, callee).text = std::move(why);
+  anyUncomputable_ = true;
+  return Step::Next;
 }
 
-// A node over the top `count` operands of the stack, after dropping the
-// `skip` operands below them.
-Step Parser::Apply(Node n, std::size_t count, std::size_t skip) {
+// A node of `kind` (a Call's `name`, an operator's `op`) over the top
+// `count` operands of the stack, after dropping the `skip` operands below
+// them; the operands go straight from the stack to the operand list.
+Step Parser::Apply(NodeKind kind, Operator op, std::string_view name, std::size_t count, std::size_t skip) {
   if (stack_.size() < count + skip) return Step::Damaged;
   const std::size_t from = stack_.size() - count;
-  args_.clear();
+  const auto first = static_cast<std::uint32_t>(e_.operandList.size());
   std::uint32_t depth = 0;
   for (std::size_t i = from; i < stack_.size(); ++i) {
-    args_.push_back(stack_[i].node);
+    e_.operandList.push_back(stack_[i].node);
     depth = std::max(depth, stack_[i].depth);
   }
   stack_.resize(from - skip);
   if (depth + 1 > static_cast<std::uint32_t>(formula::kMaxNesting))
     return StopWith("formula nested too deeply");
-  stack_.push_back({e_.AddWithOperands(std::move(n), args_), depth + 1, -1});
+  const auto index = static_cast<std::uint32_t>(e_.nodes.size());
+  Node& n = e_.nodes.emplace_back();
+  n.kind = kind;
+  n.op = op;
+  n.text = name;
+  n.firstOperand = first;
+  n.operandCount = static_cast<std::uint32_t>(count);
+  stack_.push_back({index, depth + 1, -1});
   return Step::Next;
 }
 
@@ -704,6 +702,13 @@ Step Parser::StopWith(std::string why) {
 // nodes it does not reach (names called by PtgFuncVar 255) are dropped.
 FormulaTokens Parser::Finish() {
   e_.root = stack_.back().node;
+  FormulaTokens out;
+  // Without an Uncomputable node or a dropped callee, every node is part of
+  // the tree: nothing to mark.
+  if (!anyUncomputable_ && !calledByName_) {
+    out.expression = std::move(e_);
+    return out;
+  }
   std::vector<char> reached(e_.nodes.size(), 0);
   reached[e_.root] = 1;
   for (std::size_t i = e_.nodes.size(); i-- > 0;) {
@@ -715,7 +720,6 @@ FormulaTokens Parser::Finish() {
     if (reached[i] && e_.nodes[i].kind == NodeKind::Uncomputable)
       return Uncomputable(std::move(e_.nodes[i].text));
   }
-  FormulaTokens out;
   if (!calledByName_) {
     out.expression = std::move(e_);
     return out;

@@ -49,27 +49,27 @@ bool IsR1C1(std::string_view s) {
   return part('r') && part('c') && !NameCharAt(s, i) && (i >= s.size() || s[i] != '[');
 }
 
-// The sheet prefix ("Sheet2!", "'My sheet'!"), its length in `taken` (0:
-// none). Sets `out.uncomputable` for prefixes naming several sheets or
-// another workbook.
-std::string ReadSheet(std::string_view s, std::size_t& taken, OperandText& out) {
+// The sheet prefix ("Sheet2!", "'My sheet'!") read into `name`, its length
+// in `taken` (0: none, `name` left empty). Sets `out.uncomputable` for
+// prefixes naming several sheets or another workbook.
+void ReadSheet(std::string_view s, std::size_t& taken, std::string& name, OperandText& out) {
   taken = 0;
   if (s[0] == '\'') {
-    std::string name;
+    // The name runs to the first quote that is not doubled ('' is a quote
+    // of the name), taken a run between quotes at a time.
     std::size_t i = 1;
-    for (;; ++i) {
-      if (i >= s.size()) {
+    for (;;) {
+      const std::size_t quote = s.find('\'', i);
+      if (quote == std::string_view::npos) {
         out.uncomputable = "sheet name without its closing quote";
-        return {};
+        name.clear();
+        return;
       }
-      if (s[i] == '\'') {
-        if (i + 1 < s.size() && s[i + 1] == '\'') {
-          ++i;
-        } else {
-          break;
-        }
-      }
-      name.push_back(s[i]);
+      name.append(s.substr(i, quote - i));
+      i = quote;
+      if (i + 1 >= s.size() || s[i + 1] != '\'') break;
+      name.push_back('\'');
+      i += 2;
     }
     if (i + 1 >= s.size() || s[i + 1] != '!') {
       out.uncomputable = "quoted name that is no sheet reference";
@@ -79,13 +79,14 @@ std::string ReadSheet(std::string_view s, std::size_t& taken, OperandText& out) 
       out.uncomputable = "reference over several sheets";
     }
     taken = i + 2;
-    return name;
+    return;
   }
   const std::size_t end = NameEnd(s, 0);
-  if (end == 0 || end >= s.size()) return {};
+  if (end == 0 || end >= s.size()) return;
   if (s[end] == '!') {
     taken = end + 1;
-    return std::string(s.substr(0, end));
+    name.assign(s.substr(0, end));
+    return;
   }
   if (s[end] == ':') {
     const std::size_t second = NameEnd(s, end + 1);
@@ -93,7 +94,6 @@ std::string ReadSheet(std::string_view s, std::size_t& taken, OperandText& out) 
       out.uncomputable = "reference over several sheets";
     }
   }
-  return {};
 }
 
 // A cell "$A$1" at the start of `s` not followed by more of a name; 0 if none.
@@ -163,20 +163,28 @@ void OrderCorners(formula::AreaRef& a) {
   }
 }
 
+// "#REF!" in any case of its letters at the start of `s`.
+bool IsRefError(std::string_view s) {
+  return s.size() >= 5 && s[0] == '#' && (s[1] | 0x20) == 'r' && (s[2] | 0x20) == 'e' && (s[3] | 0x20) == 'f' &&
+         s[4] == '!';
+}
+
 OperandText ReadOperand(std::string_view s) {
   if (s[0] == '[') {
     return Uncomputable(s.size() > 1 && IsDigit(s[1]) ? "reference to another workbook"
                                                        : "structured table reference");
   }
   OperandText out;
+  Node& n = out.node;
+  // The sheet is read into the cell's place; an area or #REF! moves or drops it.
   std::size_t taken = 0;
-  std::string sheet = ReadSheet(s, taken, out);
+  ReadSheet(s, taken, n.cell.sheet, out);
   if (!out.uncomputable.empty()) return out;
   const std::string_view rest = s.substr(taken);
-  Node& n = out.node;
-  if (rest.size() >= 5 && formula::UpperAscii(rest.substr(0, 5)) == "#REF!") {
+  if (IsRefError(rest)) {
     std::size_t end = 5;
     while (end < rest.size() && (IsNameChar(rest[end]) || rest[end] == '$' || rest[end] == ':')) ++end;
+    n.cell.sheet.clear();
     n.kind = NodeKind::Error;
     n.error = formula::ErrorValue::Ref;
     out.length = taken + end;
@@ -184,8 +192,10 @@ OperandText ReadOperand(std::string_view s) {
   }
   if (const std::size_t length = ReadArea(rest, n); length > 0) {
     OrderCorners(n.area);
-    n.cell.sheet = n.kind == NodeKind::Cell ? std::move(sheet) : std::string();
-    if (n.kind == NodeKind::Area) n.area.sheet = std::move(sheet);
+    if (n.kind == NodeKind::Area) {
+      n.area.sheet = std::move(n.cell.sheet);
+      n.cell.sheet.clear();
+    }
     out.length = taken + length;
     return out;
   }
@@ -194,8 +204,7 @@ OperandText ReadOperand(std::string_view s) {
     const std::size_t end = NameEnd(rest, 0);
     if (end < rest.size() && rest[end] == '[') return Uncomputable("structured table reference");
     n.kind = NodeKind::Name;
-    n.text = std::string(rest.substr(0, end));
-    n.cell.sheet = std::move(sheet);
+    n.text.assign(rest.substr(0, end));
     out.length = taken + end;
     return out;
   }

@@ -319,6 +319,23 @@ TEST(FormulaTokens, DamagedBytes) {
   EXPECT_EQ(Parse({}, FormulaSite::For(8, FormulaRecord::Name)), "(uncomputable \"name without a formula\")");
 }
 
+// A formula given up on with operands still stacked leaves nothing behind
+// for the next formula read on the same thread.
+TEST(FormulaTokens, EachFormulaStartsFromAnEmptyStack) {
+  const std::string damaged = "(uncomputable \"damaged formula\")";
+  const std::vector<Bytes> leftOperands = {
+      Cat({Int(1), Int(2), Int(3), B({0x18, 0x01})}),  // stopped by an extended token
+      Cat({Int(1), Int(2), Int(3), B({0x00})}),        // stopped by damaged bytes
+      Cat({Int(1), Int(2), Int(3)}),                   // three operands left at the end
+  };
+  for (const Bytes& first : leftOperands) {
+    Parse(first, kCell8);
+    EXPECT_EQ(Parse(Cat({Int(4), kAdd}), kCell8), damaged);
+    Parse(first, kCell8);
+    EXPECT_EQ(Parse(Cat({Int(4), Int(5), kAdd}), kCell8), "(+ 4 5)");
+  }
+}
+
 // Checks what every tree the parser gives must satisfy: operands come
 // before the node that takes them, counts match the list, areas are in
 // order and on the sheet, and nothing uncomputable hides inside.
