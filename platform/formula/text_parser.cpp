@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formula/expression_draft.h"
 #include "platform/text/short_decimal.h"
 
 namespace zumt::formula {
@@ -68,12 +69,7 @@ enum class Context : std::uint8_t { Top, Parentheses, Arguments };
 
 class TextParser {
  public:
-  TextParser(std::string_view text, const TextDialect& dialect) : s_(text), dialect_(dialect) {
-    // Forms' formulas take six to eight bytes of text per node: room for
-    // that spares most regrowing, and wastes no more than doubling would.
-    e_.nodes.reserve(text.size() / 6 + 2);
-    e_.operandList.reserve(text.size() / 6 + 2);
-  }
+  TextParser(std::string_view text, const TextDialect& dialect) : s_(text), dialect_(dialect) {}
 
   Expression Parse() {
     try {
@@ -82,7 +78,7 @@ class TextParser {
       e_.root = ParseExpression(0, Context::Top);
       SkipSpace();
       if (!AtEnd()) Unexpected(Context::Top);
-      return std::move(e_);
+      return draft_.Finish();
     } catch (const Stop& stop) {
       return Expression::Uncomputable(stop.reason);
     }
@@ -358,7 +354,8 @@ class TextParser {
   const TextDialect& dialect_;
   std::size_t i_ = 0;
   int depth_ = 0;
-  Expression e_;
+  ExpressionDraft draft_;
+  Expression& e_ = draft_.Get();
   std::vector<std::uint32_t> arguments_;  // the arguments of the calls being read, innermost on top
 };
 

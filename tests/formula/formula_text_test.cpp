@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/formula/expression_draft.h"
 #include "platform/formula/text_parser.h"
 #include "platform/spreadsheet/ods/openformula.h"
 #include "platform/spreadsheet/xlsx/formula_text.h"
@@ -211,6 +212,31 @@ TEST(FormulaText, ReadsAnEightThousandCharacterFormula) {
     EXPECT_EQ(e.Root().kind, NodeKind::Binary);
     EXPECT_EQ(e.Operand(e.Root(), 1).cell.row, terms - 1);
   }
+}
+
+// A workbook keeps thousands of parsed formulas while it is recomputed: each
+// is held in vectors of its own size, whatever came before it on the thread
+// (a larger formula's room is not handed on) and when a parse runs while
+// another formula is being built.
+TEST(FormulaText, HoldsEachFormulaAtItsSize) {
+  std::string large = "A1";
+  for (int i = 2; i < 400; ++i) large += "+A" + std::to_string(i);
+  const auto expectFitted = [](const Expression& e, const char* text) {
+    EXPECT_EQ(e.nodes.capacity(), e.nodes.size()) << text;
+    EXPECT_EQ(e.operandList.capacity(), e.operandList.size()) << text;
+  };
+  for (const char* text : {"1", "IF(Раздел7!S31>=0,-1,1)", "SUM('Лист 1'!B5:U5)<>V5", "#N/A"}) {
+    expectFitted(spreadsheet::xlsx::ParseFormula(large), "large");
+    const Expression e = spreadsheet::xlsx::ParseFormula(text);
+    expectFitted(e, text);
+    expectFitted(spreadsheet::ods::ParseFormula(std::string("of:=") + text), text);
+  }
+  ExpressionDraft open;
+  open.Get().Add(Node());
+  const Expression inner = spreadsheet::xlsx::ParseFormula("IF(A1>0,A2,A3)");
+  EXPECT_EQ(ToSexpr(inner), "(IF (> A1 0) A2 A3)");
+  expectFitted(inner, "inside an open draft");
+  EXPECT_EQ(open.Finish().nodes.size(), 1u);
 }
 
 std::string Repeat(std::string_view piece, int times) {

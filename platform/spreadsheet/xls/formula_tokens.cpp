@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/formula/expression_draft.h"
 #include "platform/spreadsheet/xls/records.h"
 #include "platform/text/utf16.h"
 #include "platform/spreadsheet/xls/formula_functions.h"
@@ -19,6 +20,7 @@ namespace {
 
 using formula::ErrorValue;
 using formula::Expression;
+using formula::ExpressionDraft;
 using formula::Node;
 using formula::NodeKind;
 using formula::Operator;
@@ -181,7 +183,8 @@ class Parser {
   const FormulaSite& site_;
   const FormulaTokenContext& context_;
   const bool biff8_;
-  Expression e_;
+  ExpressionDraft draft_;
+  Expression& e_ = draft_.Get();
   std::vector<Entry>& stack_ = ScratchStack();
   std::vector<std::string> callees_;
   bool calledByName_ = false;  // a PtgFuncVar 255 left its name's node out of the tree
@@ -219,12 +222,9 @@ FormulaTokens Parser::Run() {
     out.anchorColumn = Le16(&in_[3]);
     return out;
   }
-  // Most tokens take three bytes or more: room for the nodes of a typical
-  // formula at once (a Node is large; growing the vector moves them all).
-  e_.nodes.reserve(in_.size() / 3 + 1);
+  // Most tokens take three bytes or more: room for the stack at once.
   stack_.clear();
   stack_.reserve(in_.size() / 3 + 1);
-  e_.operandList.reserve(in_.size() / 3 + 1);
   while (pos_ < in_.size()) {
     const std::uint8_t t = in_[pos_++];
     const Step step = Token(t);
@@ -706,7 +706,7 @@ FormulaTokens Parser::Finish() {
   // Without an Uncomputable node or a dropped callee, every node is part of
   // the tree: nothing to mark.
   if (!anyUncomputable_ && !calledByName_) {
-    out.expression = std::move(e_);
+    out.expression = draft_.Finish();
     return out;
   }
   std::vector<char> reached(e_.nodes.size(), 0);
@@ -721,7 +721,7 @@ FormulaTokens Parser::Finish() {
       return Uncomputable(std::move(e_.nodes[i].text));
   }
   if (!calledByName_) {
-    out.expression = std::move(e_);
+    out.expression = draft_.Finish();
     return out;
   }
   std::vector<std::uint32_t> index(e_.nodes.size(), 0);

@@ -320,7 +320,8 @@ TEST(FormulaTokens, DamagedBytes) {
 }
 
 // A formula given up on with operands still stacked leaves nothing behind
-// for the next formula read on the same thread.
+// for the next formula read on the same thread, whose tree is held in
+// vectors of its own size.
 TEST(FormulaTokens, EachFormulaStartsFromAnEmptyStack) {
   const std::string damaged = "(uncomputable \"damaged formula\")";
   const std::vector<Bytes> leftOperands = {
@@ -333,6 +334,11 @@ TEST(FormulaTokens, EachFormulaStartsFromAnEmptyStack) {
     EXPECT_EQ(Parse(Cat({Int(4), kAdd}), kCell8), damaged);
     Parse(first, kCell8);
     EXPECT_EQ(Parse(Cat({Int(4), Int(5), kAdd}), kCell8), "(+ 4 5)");
+    Parse(first, kCell8);
+    const formula::Expression sum = ParseFormulaTokens(Cat({Int(4), Int(5), kAdd}), kCell8, FakeContext()).expression;
+    EXPECT_EQ(sum.nodes.size(), 3u);
+    EXPECT_EQ(sum.nodes.capacity(), 3u);
+    EXPECT_EQ(sum.operandList.capacity(), 2u);
   }
 }
 
