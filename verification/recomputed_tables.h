@@ -35,8 +35,8 @@ class RecomputedTables {
 
   // The table behind `name` as the workbook's ReadTable reads it, and
   // recomputed when it is Data_Adr or T_Check (then read from the cells of
-  // its sheet that the recomputation reads, its texts all decoded); each
-  // of the two is to be read once. Throws SpreadsheetError.
+  // its sheet that the recomputation reads); each of the two is to be read
+  // once. Throws SpreadsheetError.
   spreadsheet::Table ReadTable(std::string_view name, const spreadsheet::ReadOptions& options);
   const RecomputedOutcomes& Outcomes() const { return outcomes_; }
 

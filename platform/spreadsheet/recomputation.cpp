@@ -120,9 +120,9 @@ class WorkbookCells final : public formula::CellSource {
   LoadedSheet& Load(int sheet) {
     if (sheet < 0 || static_cast<std::size_t>(sheet) >= names_.size())
       throw SpreadsheetError("no sheet number " + std::to_string(sheet));
-    std::unique_ptr<LoadedSheet>& slot = sheets_[static_cast<std::size_t>(sheet)];
+    std::shared_ptr<LoadedSheet>& slot = sheets_[static_cast<std::size_t>(sheet)];
     const bool added = !slot;
-    if (added) slot = std::make_unique<LoadedSheet>();
+    if (added) slot = std::make_shared<LoadedSheet>();
     LoadedSheet& s = *slot;
     if (added) {
       try {
@@ -136,6 +136,12 @@ class WorkbookCells final : public formula::CellSource {
     }
     if (!s.error.empty()) throw SpreadsheetError(s.error);
     return s;
+  }
+
+  // The cells of a sheet Load has read, shared with a table made of them.
+  std::shared_ptr<const SheetCells> HeldCells(int sheet) const {
+    const std::shared_ptr<LoadedSheet>& s = sheets_.at(static_cast<std::size_t>(sheet));
+    return {s, &s->cells};
   }
 
   // The evaluator's view of cell `index`, its formula parsed on first use.
@@ -157,7 +163,7 @@ class WorkbookCells final : public formula::CellSource {
  private:
   const Workbook& workbook_;
   std::vector<std::string> names_;
-  std::vector<std::unique_ptr<LoadedSheet>> sheets_;  // by sheet number, each read on first use
+  std::vector<std::shared_ptr<LoadedSheet>> sheets_;  // by sheet number, each read on first use
 };
 
 }  // namespace
@@ -197,9 +203,9 @@ Table Recomputation::ReadTable(std::string_view name, const ReadOptions& options
   if (st.cells.Empty()) return st.workbook.ReadTable(name, options);
   const std::optional<NamedArea> area = st.workbook.FindArea(name, st.cells.SheetCount());
   if (!area || area->sheet >= st.cells.SheetCount()) return st.workbook.ReadTable(name, options);
-  const LoadedSheet* loaded = nullptr;
+  const auto sheet = static_cast<int>(area->sheet);
   try {
-    loaded = &st.cells.Load(static_cast<int>(area->sheet));
+    st.cells.Load(sheet);
   } catch (const SpreadsheetError&) {
     // The table's own failure comes first, as when the table is read
     // before its sheet; a table read that succeeds ends in the sheet's.
@@ -207,7 +213,8 @@ Table Recomputation::ReadTable(std::string_view name, const ReadOptions& options
     throw;
   }
   try {
-    if (std::optional<Table> table = TableFromCells(*area, loaded->cells, options)) return std::move(*table);
+    if (std::optional<Table> table = TableFromCells(*area, st.cells.HeldCells(sheet), options))
+      return std::move(*table);
   } catch (const SpreadsheetError&) {
     // A table past its limits: the reader's walk says where it found so,
     // in the file's order of cells, which the held cells no longer keep.

@@ -40,9 +40,10 @@ class Recomputation {
 
   // The table behind `name`, as the workbook's ReadTable reads it, made
   // from the cells of its sheet that the recomputation reads anyway (so
-  // that Apply reads nothing more); its texts are all decoded. A name that
-  // is no area of a sheet, or cells that the reader does not give for its
-  // tables, leave the reading to the workbook. Throws what the workbook's
+  // that Apply reads nothing more); with options.deferText its records'
+  // texts are left pending, as the workbook's ReadTable leaves them. A name
+  // that is no area of a sheet, or cells that the reader does not give for
+  // its tables, leave the reading to the workbook. Throws what the workbook's
   // ReadTable throws, or when the table's sheet cannot be read whole, the
   // reader's SpreadsheetError as Apply does.
   Table ReadTable(std::string_view name, const ReadOptions& options);

@@ -68,7 +68,7 @@ void CheckTableInSheet(const Workbook& wb, const zumt::spreadsheet::Table& table
   // The table that recomputing makes from the sheet's cells is this table,
   // its records ended at the same row.
   try {
-    const auto made = zumt::spreadsheet::TableFromCells(*area, s, {});
+    const auto made = zumt::spreadsheet::TableFromCells(*area, {std::shared_ptr<void>(), &s}, {});
     if (!made) return;
     if (made->columns != table.columns || made->rows.size() != table.rows.size()) __builtin_trap();
     for (std::size_t r = 0; r < table.rows.size(); ++r)

@@ -48,7 +48,7 @@ inline void SameAsMadeFromCells(const spreadsheet::Workbook& workbook, const spr
   const auto area = workbook.FindArea(table.name, workbook.SheetNames().size());
   if (!area) __builtin_trap();
   try {
-    const auto made = spreadsheet::TableFromCells(*area, sheet, {});
+    const auto made = spreadsheet::TableFromCells(*area, {std::shared_ptr<void>(), &sheet}, {});
     if (!made) return;
     if (made->columns != table.columns || made->rows.size() != table.rows.size()) __builtin_trap();
     for (std::size_t r = 0; r < table.rows.size(); ++r)

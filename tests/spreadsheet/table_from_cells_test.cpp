@@ -99,7 +99,8 @@ bool MadeFromCells(const Workbook& wb, const std::string& name) {
   const std::optional<NamedArea> area = sheets ? wb.FindArea(name, sheets) : std::nullopt;
   if (!area) return false;
   try {
-    return TableFromCells(*area, wb.ReadSheetCells(area->sheet), ReadOptions{}).has_value();
+    return TableFromCells(*area, std::make_shared<const SheetCells>(wb.ReadSheetCells(area->sheet)), ReadOptions{})
+        .has_value();
   } catch (const SpreadsheetError&) {
     return false;
   }
@@ -321,5 +322,34 @@ TEST(TableFromCells, FailsAsTheReaderAndTheSheetDo) {
   EXPECT_EQ(Difference(want, ReadOf([&] { return Recomputation(*huge).ReadTable("T", ReadOptions{}); })), "");
 }
 
+
+// Read with deferred texts, a table made from held cells leaves its
+// records' texts pending as the readers do (the header's and the columns a
+// query tests decoded at once), and they resolve from the sheet's cells
+// after the recomputation that read them is gone.
+TEST(TableFromCells, LeavesRecordTextsPendingAndKeepsTheirCells) {
+  testutil::Xlsx x;
+  x.sheets = {{"S", R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="B1" t="s"><v>1</v></c></row>)"
+                    R"(<row r="2"><c r="A2" t="s"><v>2</v></c><c r="B2" t="s"><v>3</v></c><c r="C2"><v>7</v></c></row>)"
+                    R"(<row r="3"><c r="A3" t="inlineStr"><is><t>встроенная</t></is></c><c r="B3" t="str"><v>x</v></c></row>)"}};
+  x.sharedStrings = "<si><t>Name</t></si><si><t>Key</t></si><si><t>Проверка 1</t></si><si><t>k1</t></si>";
+  const auto wb = Workbook::FromBytes(x.Build());
+  ReadOptions deferred;
+  deferred.deferText = true;
+  deferred.decodeNow = {"key"};
+  Table t = [&] { return Recomputation(*wb).ReadTable("T", deferred); }();
+  ASSERT_EQ(t.columns, (std::vector<std::string>{"Name", "Key", "F3"}));
+  ASSERT_EQ(t.rows.size(), 2u);
+  EXPECT_EQ(t.rows[0][0].type, CellType::PendingText);
+  EXPECT_EQ(t.rows[1][0].type, CellType::PendingText);
+  EXPECT_EQ(t.rows[0][1].type, CellType::Text);  // a column the query tests
+  EXPECT_EQ(t.rows[0][1].text, "k1");
+  EXPECT_EQ(t.rows[0][2].number, 7);
+  for (std::span<Cell> row : t.rows)
+    for (Cell& c : row) t.Resolve(c);
+  EXPECT_EQ(t.rows[0][0].text, "Проверка 1");
+  EXPECT_EQ(t.rows[1][0].text, "встроенная");
+  EXPECT_EQ(t.rows[1][1].text, "x");
+}
 }  // namespace
 }  // namespace zumt::spreadsheet
