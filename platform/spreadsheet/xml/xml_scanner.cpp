@@ -126,52 +126,57 @@ unsigned PlainPrefix(__m128i v, __m128i special) {
 }
 #endif
 
-// Past the plain bytes of character data from p: those kText calls plain
-// and, 16 at a time where the processor has SSE2, two-byte sequences.
-const char* SkipText(const char* p, const char* end) {
+// The two kinds of plain run: character data, and attribute values (where
+// both quotes end a run and ']' does not). Each gives its byte classes and,
+// where the processor has SSE2, the same as a mask over 16 bytes.
+struct TextRun {
+  static constexpr const std::array<std::uint8_t, 256>& kClasses = kText;
+#if defined(__SSE2__)
+  // Below 0x20 but tab and LF, from 0x80 (below zero as signed), '<', '&', ']'.
+  static __m128i Special(__m128i v) {
+    const __m128i control =
+        _mm_andnot_si128(_mm_or_si128(Is(v, '\t'), Is(v, '\n')), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
+    return _mm_or_si128(control, _mm_or_si128(Is(v, '<'), _mm_or_si128(Is(v, '&'), Is(v, ']'))));
+  }
+#endif
+};
+struct ValueRun {
+  static constexpr const std::array<std::uint8_t, 256>& kClasses = kValue;
+#if defined(__SSE2__)
+  // Below 0x20, from 0x80, '<', '&' and both quotes.
+  static __m128i Special(__m128i v) {
+    return _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), Is(v, '<')),
+                        _mm_or_si128(Is(v, '&'), _mm_or_si128(Is(v, '"'), Is(v, '\''))));
+  }
+#endif
+};
+
+// Past the plain bytes of a run from p: those its classes call plain and,
+// 16 at a time where the processor has SSE2, two-byte sequences.
+template <class Run>
+const char* SkipPlain(const char* p, const char* end) {
 #if defined(__SSE2__)
   // Most runs are short (a number, a cell's reference): their first bytes
   // one by one; a byte from 0x80 goes on to the blocks, which take two-byte
   // sequences whole.
   for (const char* first = p + std::min<std::ptrdiff_t>(end - p, 8); p < first; ++p) {
-    if (kText[U(*p)] == kPlain) continue;
+    if (Run::kClasses[U(*p)] == kPlain) continue;
     if (U(*p) < 0x80) return p;
     break;
   }
   while (end - p >= 16) {
     const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Below 0x20 but tab and LF, from 0x80 (below zero as signed), '<', '&', ']'.
-    const __m128i control = _mm_andnot_si128(_mm_or_si128(Is(v, '\t'), Is(v, '\n')), _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)));
-    const unsigned n = PlainPrefix(v, _mm_or_si128(control, _mm_or_si128(Is(v, '<'), _mm_or_si128(Is(v, '&'), Is(v, ']')))));
+    const unsigned n = PlainPrefix(v, Run::Special(v));
     p += n;
     if (n < 15) return p;
   }
 #endif
-  while (p < end && kText[U(*p)] == kPlain) ++p;
+  while (p < end && Run::kClasses[U(*p)] == kPlain) ++p;
   return p;
 }
 
-// The same for attribute values, where kValue tells the plain bytes.
-const char* SkipValue(const char* p, const char* end) {
-#if defined(__SSE2__)
-  for (const char* first = p + std::min<std::ptrdiff_t>(end - p, 8); p < first; ++p) {  // as SkipText
-    if (kValue[U(*p)] == kPlain) continue;
-    if (U(*p) < 0x80) return p;
-    break;
-  }
-  while (end - p >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    // Below 0x20, from 0x80, '<', '&' and both quotes.
-    const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x20)), Is(v, '<')),
-                                         _mm_or_si128(Is(v, '&'), _mm_or_si128(Is(v, '"'), Is(v, '\''))));
-    const unsigned n = PlainPrefix(v, special);
-    p += n;
-    if (n < 15) return p;
-  }
-#endif
-  while (p < end && kValue[U(*p)] == kPlain) ++p;
-  return p;
-}
+const char* SkipText(const char* p, const char* end) { return SkipPlain<TextRun>(p, end); }
+const char* SkipValue(const char* p, const char* end) { return SkipPlain<ValueRun>(p, end); }
 
 // The UTF-8 bytes of a code point.
 void AppendUtf8(std::string& out, std::uint32_t c) {
