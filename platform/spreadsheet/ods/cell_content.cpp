@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/spreadsheet/error_values.h"
 #include "platform/spreadsheet/ods/values.h"
@@ -39,32 +41,13 @@ const char* NextLowByte(const char* p, const char* end) {
 
 CellContent::Type CellContent::TypeOf(const char* valueType) {
   if (!valueType) return Type::None;
-  // By the first byte, then the whole name.
-  const auto is = [valueType](std::string_view name) {
-    const char* s = valueType;
-    for (const char c : name) {
-      if (*s++ != c) return false;  // a shorter value stops at its NUL
-    }
-    return *s == '\0';
-  };
-  switch (valueType[0]) {
-    case 'f':
-      return is("float") ? Type::Number : Type::Other;
-    case 'p':
-      return is("percentage") ? Type::Number : Type::Other;
-    case 'c':
-      return is("currency") ? Type::Number : Type::Other;
-    case 's':
-      return is("string") ? Type::String : Type::Other;
-    case 'd':
-      return is("date") ? Type::Date : Type::Other;
-    case 't':
-      return is("time") ? Type::Time : Type::Other;
-    case 'b':
-      return is("boolean") ? Type::Boolean : Type::Other;
-    default:
-      return Type::Other;
-  }
+  static constexpr std::pair<std::string_view, Type> kTypes[] = {
+      {"float", Type::Number}, {"string", Type::String}, {"percentage", Type::Number}, {"currency", Type::Number},
+      {"date", Type::Date},    {"time", Type::Time},     {"boolean", Type::Boolean}};
+  const std::string_view t(valueType);
+  for (const auto& [name, type] : kTypes)
+    if (t == name) return type;
+  return Type::Other;
 }
 
 CellAttributes CellAttributes::Of(const XmlAttributes& attrs) {
